@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyTaxiRail.h"
 
+#include "autofly/AutoFlyAngles.h"
 #include "autofly/AutoFlyLineup.h"
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
@@ -286,6 +287,139 @@ void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
     railIndex = proj.nextIndex;
 }
 
+// Still on the runway landed on, faster than this (kt), the aircraft does not turn round
+// toward a guide that leads back behind it: a turn begun at roll-out speed sweeps a circle
+// wider than the runway. Turning round, it is held to walking pace (the integrator's floor
+// in a turn is some 4 or 5 kt, below this).
+constexpr float kTurnRoundAboveKt = 6.0f;
+constexpr float kWalkingPaceKt = 2.0f;
+// Meanwhile it rolls on straight ahead, toward a point this far along its heading (metres).
+constexpr double kRollOnAheadM = 60.0;
+// Led back along the runway, it steers to the centre line this far on (metres), until it is
+// this near (metres, along the runway) where it joins the guide.
+constexpr double kBackAheadM = 150.0;
+constexpr double kJoinNearM = 30.0;
+// Within this of the centre line (metres) the aircraft is on the runway or turning round
+// on it (an airliner's tightest circle is some 40 to 60 m across).
+constexpr double kOnRunwayM = 60.0;
+// Rolling along the runway: within this of its centre line (metres).
+constexpr double kAlignedOnRunwayM = 30.0;
+// The guide leaves the runway this far (metres) or more behind the aircraft: it rolled past
+// the last exit (an exit it only just ran past is left to the guide as it is).
+constexpr double kLeavesBehindM = 100.0;
+bool turnRoundLogged = false;
+// Led back along the runway landed on, from the start of it until abeam the guide.
+bool backTaxiing = false;
+
+bool onLandingRunway() {
+    const pilot& p = pilotObj;
+    const bool on = p.clearedToLand == 1 && p.landedNotified && p.targetRunwayVacated == 0;
+    if (!on) turnRoundLogged = backTaxiing = false;
+    return on;
+}
+
+void logTurnRound(float off, float speedKt) {
+    if (turnRoundLogged) return;
+    turnRoundLogged = true;
+    Telemetry_Event("USER", "LANDING_TURN_ROUND",
+                    "guide leads back %.0f\u00b0 off the heading at %.0fkt: along rwy=%s, turning round at walking pace",
+                    off, speedKt, pilotObj.RunwayArrival.name);
+}
+
+// A point `ahead` metres along heading h (degrees) from (lat, lon).
+void pointAlong(double lat, double lon, double h, double ahead, double* outLat, double* outLon) {
+    *outLat = lat + ahead * std::cos(h * kDegToRad) / kMetresPerDegree;
+    *outLon = lon + ahead * std::sin(h * kDegToRad) / (kMetresPerDegree * std::cos(lat * kDegToRad));
+}
+
+// Rolling fast with the target more than 90 degrees off the heading: on straight ahead,
+// slowing to walking pace, without the rail (true when the target was changed so).
+bool rollOnToSlow(AutoFlyTarget* target, float speedKt, float off) {
+    if (!(speedKt > kTurnRoundAboveKt) || !(off > 90.0f)) return false;
+    pointAlong(target->presentLat, target->presentLon, target->presentHeading, kRollOnAheadM, &target->targetLat,
+               &target->targetLon);
+    target->targetSpeedKt = kWalkingPaceKt;
+    target->railPoints = nullptr;
+    target->railPointCount = 0;
+    logTurnRound(off, speedKt);
+    return true;
+}
+
+float offHeading(const AutoFlyTarget& t) {
+    if (flatMetres(t.presentLat, t.presentLon, t.targetLat, t.targetLon) < 1.0) return 0.0f;
+    const float bearing = geo::FlatBearingF(t.presentLat, t.presentLon, t.targetLat, t.targetLon);
+    return std::fabs(AutoFly_HeadingDiff(bearing - t.presentHeading));
+}
+
+// Along and across the runway landed on (metres from its threshold) of (lat, lon), and the
+// runway's heading; false without one.
+bool landingRunwayFrame(double lat, double lon, double* along, double* cross, float* heading) {
+    const AutoFlyOperationalRunway rw = AutoFlyProvider_ArrivalRunway();
+    if (rw.lat == 0.0 && rw.lon == 0.0) return false;
+    const double h = rw.heading * kDegToRad;
+    const double n = (lat - rw.lat) * kMetresPerDegree;
+    const double e = (lon - rw.lon) * kMetresPerDegree * std::cos(rw.lat * kDegToRad);
+    *along = n * std::cos(h) + e * std::sin(h);
+    *cross = e * std::cos(h) - n * std::sin(h);
+    *heading = rw.heading;
+    return true;
+}
+
+// True when the aircraft, at along a metres down the runway landed on, within kAlignedOnRunwayM
+// of its centre line and heading along it (within 30 degrees), has the guide leave the
+// runway kLeavesBehindM or more behind it: where the guide first lies more than
+// kAlignedOnRunwayM off the centre line.
+bool guideLeavesRunwayBehind(const AutoFlyTarget& t, double a, double x, float heading) {
+    if (!(std::fabs(x) <= kAlignedOnRunwayM) || !(std::fabs(AutoFly_HeadingDiff(t.presentHeading - heading)) < 30.0f))
+        return false;
+    for (const auto& g : taxiGuide) {
+        double ga, gx;
+        float gh;
+        landingRunwayFrame(g.lat, g.lon, &ga, &gx, &gh);
+        if (std::fabs(gx) > kAlignedOnRunwayM) return ga < a - kLeavesBehindM;
+    }
+    return false;
+}
+
+// An aircraft that rolled past the runway's last exit is led back along the runway to the
+// exit behind it; the guide begins there, where it leaves the runway, and the way to it is
+// the runway, not the straight line over the grass to the guide's nearest point. Still on
+// the runway landed on, with the guide leaving it behind, the aircraft rolls on, slowing to
+// walking pace, turns round, and taxis back along the centre line until it is within
+// kJoinNearM (along the runway) of where it joins the guide (true when the target was set
+// so).
+bool backAlongLandingRunway(AutoFlyTarget* target, float speedKt, double joinLat, double joinLon) {
+    if (!onLandingRunway()) return false;
+    double a, x, ja, jx;
+    float heading;
+    if (!landingRunwayFrame(target->presentLat, target->presentLon, &a, &x, &heading)) return false;
+    landingRunwayFrame(joinLat, joinLon, &ja, &jx, &heading);
+    if (!backTaxiing) backTaxiing = guideLeavesRunwayBehind(*target, a, x, heading);
+    if (backTaxiing && (!(std::fabs(x) <= kOnRunwayM) || !(ja < a - kJoinNearM))) backTaxiing = false;
+    if (!backTaxiing) return false;
+    const AutoFlyOperationalRunway rw = AutoFlyProvider_ArrivalRunway();
+    pointAlong(rw.lat, rw.lon, heading, std::max(ja, a - kBackAheadM), &target->targetLat, &target->targetLon);
+    target->railPoints = nullptr;
+    target->railPointCount = 0;
+    const float off = offHeading(*target);
+    if (rollOnToSlow(target, speedKt, off)) return true;
+    // Turning round at walking pace; turned, at the taxi speed.
+    target->targetSpeedKt = off > 45.0f ? kWalkingPaceKt : 0.0f;
+    if (off > 45.0f) logTurnRound(off, speedKt);
+    return true;
+}
+
+// On a rail that leaves the runway landed on behind an aircraft still rolling along it: it
+// rolls on to slow down first.
+bool rollOnAlongLandingRunway(AutoFlyTarget* target, float speedKt) {
+    if (!onLandingRunway()) return false;
+    double a, x;
+    float heading;
+    if (!landingRunwayFrame(target->presentLat, target->presentLon, &a, &x, &heading)) return false;
+    if (!guideLeavesRunwayBehind(*target, a, x, heading)) return false;
+    return rollOnToSlow(target, speedKt, offHeading(*target));
+}
+
 }  // namespace
 
 bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice,
@@ -319,10 +453,15 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
         in.hasPoint = true;
         in.pointLat = proj.lat;
         in.pointLon = proj.lon;
-        return AutoFlyLifecycle_BuildGuidanceTarget(in, target, nullptr);
+        if (!AutoFlyLifecycle_BuildGuidanceTarget(in, target, nullptr)) return false;
+        backAlongLandingRunway(target, speedKt, proj.lat, proj.lon);
+        return true;
     }
     AutoFlyOperationalTargetResult result;
     if (!AutoFlyLifecycle_BuildGuidanceTarget(in, target, &result)) return false;
+    // On the rail from the runway landed on, back behind the aircraft: the rail index stays
+    // where it is while the aircraft rolls on to turn round.
+    if (rollOnAlongLandingRunway(target, speedKt)) return true;
 
     const int before = railIndex;
     railIndex = result.rail.railIndex;

@@ -79,6 +79,26 @@ std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph
     return exits;
 }
 
+// The exits behind an aircraft at along a that rolled past the last one ahead (a short
+// runway, a long float): those that leave the runway short of where it stands (or abeam it,
+// short of a + 25, where ExitsAhead no longer looks), the nearest behind it cheapest. The
+// aircraft turns round on the runway and taxis back along it to the exit.
+std::vector<TaxiNodeCandidate> ExitsBehind(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                                           const char* runway, float a, WorkBudget* budget) {
+    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, -120.0f, budget);
+    exits.erase(std::remove_if(exits.begin(), exits.end(),
+                               [&](const TaxiNodeCandidate& c) { return !(c.alongM < a + 25.0f); }),
+                exits.end());
+    // Scored by the way back from the aircraft to where the exit leaves, not by the way
+    // from the threshold: each metre back along the runway counts three times, so the
+    // route leaves by the nearest exit behind rather than taxi far back on the runway to
+    // one nearer the stand.
+    for (TaxiNodeCandidate& c : exits) c.cost += 3.0f * std::fabs(a - c.alongM) - c.alongM;
+    std::stable_sort(exits.begin(), exits.end(),
+                     [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
+    return exits;
+}
+
 bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
     FinalizeTaxiPathResult(ctx, result);
     result.ok = result.rail.size() > 3;
@@ -167,7 +187,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.mode == RUNWAY_EXIT) {
         if (!rw.found) return Fail(result, kErrExitNoRunway);
         if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
-        const auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+        auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+        if (exits.empty() && !budget->Reached()) exits = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
         if (budget->Reached()) return GiveUp(result);
         if (exits.empty()) return Fail(result, kErrNoExit);
         return BuildRunwayExitRoute(ctx, graph, rw, exits, result, budget);
@@ -195,6 +216,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     } else {
         if (startsOnRunway) {
             starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+            // Past the last exit the way off the runway lies behind the aircraft.
+            if (starts.empty() && !budget->Reached()) starts = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
             if (budget->Reached()) return GiveUp(result);
             if (starts.empty())
                 starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);

@@ -4,10 +4,12 @@
 // the turn off the runway toward a taxi node (or off its side without one), and the
 // temporary runway-exit guide once the landing is reported, retried every 2 s when no route
 // can be found.
+#include "AptDatFixtures.h"
 #include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 #include "RealTaxiAirports.h"
 
+#include "autofly/AutoFlyAngles.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "base/DataRefs.h"
@@ -15,6 +17,7 @@
 #include "base/Pilot.h"
 #include "taxi/TaxiRoute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -393,6 +396,79 @@ TEST_F(AutoFlyProviderLandingTest, TheRunwayExitGuideIsBuiltOnceAndAFailedRouteR
             << "turning off meanwhile\n"
             << log();
     }
+}
+
+
+// Chiang Rai (tests/fixtures/apt/VTCT.dat): the painted lines meet runway 03/21 only some
+// 1.3 km down 03. An airliner that floated long and rolls on past them, 2.2 km down 03 at
+// 25 kt, is led back along the runway: it rolls on, slowing, turns round at walking pace
+// (its tightest circle, not one swept at roll-out speed), taxis back along the runway and
+// leaves it where the painted lines do: never straight across the grass to them.
+TEST_F(AutoFlyProviderLandingTest, PastTheLastExitItTurnsRoundAtWalkingPaceAndTaxisBackToTheExit) {
+    Parser vtct;
+    const std::string path = aptfixture::fixturePath("VTCT.dat");
+    ASSERT_EQ(vtct.readAptDat("VTCT", path, aptfixture::headerOffset(path, "VTCT"), 0.0f), 1);
+    const Parser::runway* end03 = nullptr;
+    for (const Parser::runway& r : vtct.runways)
+        if (std::string(r.name) == "03") end03 = &r;
+    ASSERT_NE(end03, nullptr);
+    const Runway r03 = {"03", end03->lat, end03->lon, end03->heading, 1280.0f};
+    const double halfWidth = end03->width / 2.0;
+    clearedToLandOn(r03);
+    pilotObj.arrivalAirport = vtct;
+    pilotObj.landedNotified = true;
+    pilotObj.autoFlyLandingCaptured = true;
+    pilotObj.category = 1;  // MEDIUM: an airliner
+    double lat, lon;
+    fromThreshold(r03, 2200.0, 0.0, &lat, &lon);
+    roll(r03, lat, lon, r03.heading, 25.0f);
+    AutoFlyState state;
+    AutoFlyState_Init(&state, lat, lon, r03.elevationFt, r03.heading);
+    state.speedKt = 25.0f;
+
+    const double h = r03.heading * kPi / 180.0;
+    const auto runwayFrame = [&](double aLat, double aLon, double* along, double* cross) {
+        const double n = (aLat - r03.lat) * kMetresPerDeg;
+        const double e = (aLon - r03.lon) * kMetresPerDeg * std::cos(r03.lat * kPi / 180.0);
+        *along = n * std::cos(h) + e * std::sin(h);
+        *cross = e * std::cos(h) - n * std::sin(h);
+    };
+    bool turned = false, back = false, left = false;
+    double leftAlong = 0.0, widest = 0.0, travelled = 0.0;
+    float turningKt = 0.0f;
+    for (int i = 0; i < 6000 && !left; ++i) {  // ten simulated minutes, ten steps a second
+        AutoFlyTarget t = frame();
+        AutoFly_ApplyKinematicsForCategory(&t, pilotObj.category);
+        const AutoFlyStepResult step = AutoFly_StepFor(&state, t, 0.1f);
+        travelled += metresBetween(lat, lon, step.lat, step.lon);
+        lat = step.lat;
+        lon = step.lon;
+        roll(r03, lat, lon, step.heading, step.speedKt);
+        double along, cross;
+        runwayFrame(lat, lon, &along, &cross);
+        const float off = std::fabs(AutoFly_HeadingDiff(step.heading - r03.heading));
+        if (!turned) {
+            // Across the runway, half turned round.
+            if (off > 45.0f && off < 135.0f) turningKt = std::max(turningKt, step.speedKt);
+            widest = std::max(widest, std::fabs(cross));
+            turned = off > 160.0f;
+        } else if (!back) {
+            back = std::fabs(cross) < halfWidth;  // on the runway again, taxiing back along it
+        } else if (std::fabs(cross) > halfWidth + 5.0) {
+            left = true;
+            leftAlong = along;
+        }
+    }
+    ASSERT_TRUE(turned) << log();
+    EXPECT_LE(turningKt, 5.0f) << "turned round at roll-out speed";
+    EXPECT_LT(widest, 70.0) << "in a circle wider than an airliner's tightest";
+    ASSERT_TRUE(back) << "never back on the runway\n" << log();
+    ASSERT_TRUE(left) << "still on the runway after ten minutes\n" << log();
+    EXPECT_GT(leftAlong, 1250.0) << log();
+    EXPECT_LT(leftAlong, 1700.0) << "left the runway short of where the painted lines leave it\n" << log();
+    EXPECT_LT(travelled, 2000.0);
+    EXPECT_EQ(logCount("LANDING_TURN_ROUND"), 1) << log();
+    EXPECT_EQ(logCount("LANDING_VACATE_FALLBACK"), 0) << "nudged off the runway's side";
 }
 
 }  // namespace file_AutoFlyProviderLandingTest

@@ -476,4 +476,78 @@ TEST_F(TaxiPathRealTest, AnArrivalRouteStartsWhereTheAircraftLeftTheRunway) {
     EXPECT_LE(farthest, 300.0) << farthestTrip;
 }
 
+
+// An aircraft that rolled past a runway's last exit (a long float on a runway whose exits
+// all lie near one end): Chiang Rai's painted lines meet 03/21 only 1.3 km down 03, Krabi's
+// last exit off 14 lies 1.1 km down it, Yarmouth's only exit off 24 some 450 m down it.
+// Both routes from where it stands, the runway exit and the way in to a stand, lead back
+// along the runway to an exit behind it and leave the runway there: never a failed exit
+// route, never a first leg straight off the runway over the grass to a taxiway.
+TEST_F(TaxiPathRealTest, PastTheLastExitTheRoutesLeadBackAlongTheRunwayToAnExitBehind) {
+    struct Case {
+        const char* ident;
+        const char* runway;
+        double alongM;
+    };
+    const Case cases[] = {
+        {"VTCT", "03", 2200.0}, {"VTCT", "21", 2600.0}, {"VTSG", "14", 2000.0}, {"CYQI", "24", 1300.0}};
+    for (const Case& k : cases) {
+        Parser m;
+        const std::string path = aptfixture::fixturePath(std::string(k.ident) + ".dat");
+        ASSERT_EQ(read(m, path, k.ident), 1);
+        ASSERT_FALSE(m.parkings.empty());
+        const Parser::runway* end = nullptr;
+        for (const auto& r : m.runways)
+            if (std::strcmp(r.name, k.runway) == 0) end = &r;
+        ASSERT_NE(end, nullptr);
+        const float halfWidth = end->width > 0.0f ? end->width / 2.0f : 23.0f;
+        // Along and across the runway from its threshold, in metres.
+        const double h = end->heading * geo::kDegToRad;
+        const auto frame = [&](double lat, double lon, double* along, double* cross) {
+            const double n = (lat - end->lat) * 111320.0;
+            const double e = (lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad);
+            *along = n * std::cos(h) + e * std::sin(h);
+            *cross = e * std::cos(h) - n * std::sin(h);
+        };
+        double lat, lon;
+        onCentreLine(*end, k.alongM, &lat, &lon);
+        for (const int mode : {RUNWAY_EXIT, PARKING}) {
+            SCOPED_TRACE(std::string(k.ident) + " " + k.runway + (mode == PARKING ? " to a stand" : " runway exit"));
+            TaxiContext c = context(m, mode, lat, lon, end->heading, end->name, mode == PARKING ? "stand" : "RUNWAY_EXIT");
+            if (mode == PARKING) {
+                const auto& park = m.parkings.front();
+                c.targetLat = park.lat;
+                c.targetLon = park.lon;
+                c.targetHeadingDeg = park.heading;
+                c.targetHeadingValid = park.heading >= 0.0f && park.heading < 360.0f;
+            }
+            TaxiPathResult r;
+            if (!BuildTaxiPath(c, r) || r.points.size() < 3) {
+                ADD_FAILURE() << "no route: " << r.error;
+                continue;
+            }
+            EXPECT_EQ(r.points[0].node, -1) << "from the aircraft";
+            // On the runway up to where the route leaves it, and that behind the aircraft.
+            std::size_t off = 1;
+            double leaveAlong = k.alongM;
+            for (; off < r.points.size(); ++off) {
+                double along, cross;
+                frame(r.points[off].lat, r.points[off].lon, &along, &cross);
+                if (std::fabs(cross) > halfWidth + 1.0) break;
+                EXPECT_LT(along, k.alongM) << "point " << off << " lies on the runway ahead of the aircraft";
+                leaveAlong = along;
+            }
+            EXPECT_GE(off, 2u) << "the first leg from the aircraft runs straight off the runway";
+            if (off >= r.points.size()) {
+                ADD_FAILURE() << "the route never leaves the runway";
+                continue;
+            }
+            EXPECT_LT(leaveAlong, k.alongM - 200.0) << "back along the runway to the exit";
+            double along, cross;
+            frame(r.points[off].lat, r.points[off].lon, &along, &cross);
+            EXPECT_LT(std::fabs(along - leaveAlong), 120.0) << "the runway is left where the exit leaves it";
+        }
+    }
+}
+
 }  // namespace file_TaxiPathRealTest
