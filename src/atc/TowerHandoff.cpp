@@ -249,10 +249,12 @@ void HandOverTowerForLanding(pilot* f) {
     const int type = f->RunwayArrival.landingType;
     const char* approachType = type == 4 ? "ILS" : type == 5 ? "localizer" : "visual";
 
-    // The final heading: to the runway, or for an ILS to the interception point ahead.
+    // The heading: to the point of the arrival flown to next (an approximation point that turns
+    // the aircraft round, the final's interception point, the runway), whatever the approach;
+    // straight to the runway only without a plan to follow.
     double toLat = f->RunwayArrival.lat, toLon = f->RunwayArrival.lon;
     const int index = f->actualFlightPlanIndex;
-    if (type == 4 && !f->vfrFlight && index >= 0 && index < static_cast<int>(f->FlightPlan.size())) {
+    if (!f->vfrFlight && index >= 0 && index < static_cast<int>(f->FlightPlan.size())) {
         toLat = f->FlightPlan[static_cast<std::size_t>(index)].lat;
         toLon = f->FlightPlan[static_cast<std::size_t>(index)].lon;
     }
@@ -260,10 +262,9 @@ void HandOverTowerForLanding(pilot* f) {
     CalcolaDistanzaCoordinata(f->lat, f->lon, toLat, toLon, &d, calculateWCA ? 1 : 0, f);
     const float finalHeading = calculateWCA ? d.correctedHeading : d.bearing;
     int heading = static_cast<int>(finalHeading);
-    if (!preciseHeading) {
-        heading = (heading + 2) / 5 * 5;
-        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
-    }
+    if (!preciseHeading) heading = (heading + 2) / 5 * 5;
+    // The turn is the one onto the heading said.
+    f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     const std::string hdg = FormatHeading(heading, 3);
     const bool turn = Heading_IsTurn(f->heading, finalHeading);
     const bool descent = f->finalDescentTargetFeet > 0;

@@ -14,6 +14,7 @@
 #include "base/FixedText.h"
 #include "base/Random.h"
 #include "base/TickState.h"
+#include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 #include "xpsim/Host.h"
 
@@ -409,9 +410,9 @@ protected:
         pilotObj.informazioniDiAtterraggioComunicate = 1;
         placeRunwayAt(270.0f);
     }
-    void placeRunwayAt(float bearing) {
+    void placeRunwayAt(float bearing, float nm = 8.0f) {
         double lat = 0, lon = 0;
-        ASSERT_TRUE(FlatEarthDestination(pilotObj.lat, pilotObj.lon, bearing, 8.0f, &lat, &lon));
+        ASSERT_TRUE(FlatEarthDestination(pilotObj.lat, pilotObj.lon, bearing, nm, &lat, &lon));
         pilotObj.RunwayArrival.lat = static_cast<float>(lat);
         pilotObj.RunwayArrival.lon = static_cast<float>(lon);
     }
@@ -545,6 +546,81 @@ TEST_F(LandingHandoffTest, HeadingRoundingTurnThresholdAndDefaultTower) {
     EXPECT_NE(std::string(takeOnly().text).find("Contact tower on #126.850#"), std::string::npos);
     EXPECT_EQ(pilotObj.arrivalAirport.towerFrequency, 126850.0);
     EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 126850.0);
+}
+
+// The heading given with the clearance is the one to the arrival's point flown to next, as
+// AutoFly and a user obeying it fly the arrival; it is straight to the threshold only when
+// that is the point. Kotzebue (PAOT): arriving over the field's VOR (OTZ), 0.7 nm east of
+// the threshold of 27, heading 011, the arrival turns the aircraft round through an
+// approximation point 16 nm out to the north-east, so the turn is right to 070, never left
+// onto the runway behind it. The turn said is the one onto the heading said, in precise
+// headings too (where the heading is not rounded).
+TEST_F(LandingHandoffTest, HeadingLeadsToTheArrivalPointFlownToNext) {
+    struct Point {
+        float bearingTrue, nm;  // from the aircraft
+    };
+    struct Case {
+        const char* geometry;
+        int landingType;
+        bool precise;
+        double lat, lon;
+        float variation, heading;
+        Point runway;
+        Point active;  // the plan entry flown to next (the runway itself when nm is 0)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"PAOT 27 over OTZ, an approximation point ahead", 0, false, 66.88569, -162.53994, -10.0f, 11.0f,
+         {272.0f, 0.7f}, {80.0f, 16.0f}, "turn right heading #070#. "},
+        {"a localizer's interception point south of the runway", 5, false, 45.60, -122.40, 0.0f, 300.0f,
+         {270.0f, 8.0f}, {225.0f, 5.0f}, "turn left heading #225#. "},
+        {"a visual approach's final point ahead", 0, false, 45.60, -122.40, 0.0f, 270.0f, {270.0f, 8.0f},
+         {200.0f, 6.0f}, "turn left heading #200#. "},
+        {"the runway flown to next", 0, false, 45.60, -122.40, 0.0f, 300.0f, {270.0f, 8.0f}, {270.0f, 0.0f},
+         "turn left heading #270#. "},
+        {"precise heading, a right turn after a left one", 0, true, 45.60, -122.50, 10.0f, 300.0f,
+         {250.0f, 8.0f}, {0.0f, 0.0f}, "turn right heading #010#. "},
+    };
+    pilotObj.actualFrequency = kTower;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        pipeline.clear();
+        pilotObj.HandoffTorreComunicato = false;
+        pilotObj.RunwayArrival.landingType = c.landingType;
+        pilotObj.ilsAltitudeReached = c.landingType != 0;
+        preciseHeading = c.precise;
+        pilotObj.turnDirectionText = "left";  // from an earlier instruction
+        pilotObj.lat = c.lat;
+        pilotObj.lon = c.lon;
+        pilotObj.magneticVariation = c.variation;
+        pilotObj.heading = c.heading;
+        placeRunwayAt(c.runway.bearingTrue, c.runway.nm);
+        pilotObj.FlightPlan.clear();
+        auto add = [&](const char* name, double lat, double lon, int order) {
+            pilotObj.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), name, order, 0, 0, 0, 0, 0, 0);
+        };
+        add("OTZ", c.lat, c.lon, kLegEnroute);
+        int active = 2;
+        if (c.active.nm > 0.0f) {
+            double lat = 0, lon = 0;
+            ASSERT_TRUE(FlatEarthDestination(c.lat, c.lon, c.active.bearingTrue, c.active.nm, &lat, &lon));
+            add("Approximation", lat, lon, kLegApproach);
+            active = 1;
+        } else if (c.precise) {
+            // Due north with 10 degrees of variation added: a bearing of exactly 10.
+            add("ILS", static_cast<float>(c.lat + 0.1), static_cast<float>(c.lon), kLegFinal);
+            active = 1;
+        } else {
+            add("ILS", c.lat, c.lon, kLegFinal);
+        }
+        add("Runway", pilotObj.RunwayArrival.lat, pilotObj.RunwayArrival.lon, kLegRunway);
+        pilotObj.actualFlightPlanIndex = active;
+        HandOverTowerForLanding(&pilotObj);
+        const char* type = c.landingType == 5 ? "localizer" : "visual";
+        EXPECT_EQ(std::string(takeOnly().text),
+                  std::string("N1, ") + c.expected + "Cleared " + type + " runway *28L* approach");
+    }
+    preciseHeading = false;
 }
 
 // An instrument approach is handed to the tower only with its final descent (runway +
