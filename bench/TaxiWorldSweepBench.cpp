@@ -46,7 +46,8 @@
 // lone line ends, and prints the counts once more without them. SWEEP_LIMIT=N sweeps N of
 // the painted airports alone, spread evenly over the file; SWEEP_SHARD=K/N those of them the
 // K-th of N processes sweeps (every N-th from the K-th, K from 0), the whole set taking the
-// best part of an hour on one core.
+// best part of an hour on one core, LEBL alone (235 stands on 7,400 line nodes) a good part
+// of it; SWEEP_SKIP=ICAO[,ICAO...] leaves those airports out.
 // Skipped without the shared data.
 #include <benchmark/benchmark.h>
 
@@ -1267,6 +1268,7 @@ void TaxiWorldSweep(benchmark::State& state) {
         if (const char* shardText = std::getenv("SWEEP_SHARD"))
             if (std::sscanf(shardText, "%zu/%zu", &shard, &shards) != 2 || shards == 0 || shard >= shards)
                 shard = 0, shards = 1;
+        const char* skip = std::getenv("SWEEP_SKIP");
         Counts lined;
         for (std::size_t k = 0, picked = 0; k < count; ++k) {
             // SWEEP_LIMIT: the k-th airport is swept where k * limit / count steps on.
@@ -1274,6 +1276,8 @@ void TaxiWorldSweep(benchmark::State& state) {
             if (picked++ % shards != shard) continue;
             const realtaxi::Airport& a = cut.airports[k];
             if (only != nullptr && a.ident != only) continue;
+            if (skip != nullptr && ("," + std::string(skip) + ",").find("," + a.ident + ",") != std::string::npos)
+                continue;
             Counts one;
             sweepAirport(cut, a, &one, &cases, true);
             total.add(one);
