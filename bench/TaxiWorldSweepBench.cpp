@@ -40,6 +40,14 @@
 // sets the aircraft's magnetic variation (the flight object then keeps heading = true heading
 // + variation, as the plugin's main tick does; 0 unless given). Run it alone:
 // vorlane_bench --benchmark_filter=TaxiWorldSweep (a few minutes).
+// SWEEP_PAINTED=1 sweeps instead the airports whose network the plugin builds from the
+// painted lines (no route network rows) and that have a stand, with the same counts; it
+// also counts those whose painted lines are all hold-short bars (line types 4-6, 54-56) or
+// lone line ends, and prints the counts once more without them. SWEEP_LIMIT=N sweeps N of
+// the painted airports alone, spread evenly over the file; SWEEP_SHARD=K/N those of them the
+// K-th of N processes sweeps (every N-th from the K-th, K from 0), the whole set taking the
+// best part of an hour on one core, LEBL alone (235 stands on 7,400 line nodes) a good part
+// of it; SWEEP_SKIP=ICAO[,ICAO...] leaves those airports out.
 // Skipped without the shared data.
 #include <benchmark/benchmark.h>
 
@@ -188,6 +196,28 @@ std::vector<std::vector<std::string>> airportRows(const std::string& path, long 
     return out;
 }
 
+// Whether every node the painted lines give the network is a hold-short bar (line types
+// 4-6, 54-56) or a line's end: rows 111 and 112 of an open line (from its row 120 to its
+// end row 115 or 116) that are no taxiway edge (3, 53) and carry no edge or guard lights.
+bool paintedHoldBarsOnly(const std::vector<std::vector<std::string>>& rows) {
+    bool open = false;
+    for (const auto& w : rows) {
+        const std::string& c = w[0];
+        if (c == "120") open = true;
+        if (c == "115" || c == "116") open = false;
+        if (!open || (c != "111" && c != "112") || w.size() < 3) continue;
+        const bool curve = c == "112";
+        if (curve && w.size() < 5) continue;
+        const std::size_t typeAt = curve ? 5 : 3, lightAt = curve ? 6 : 4;
+        const int type = w.size() > typeAt ? std::atoi(w[typeAt].c_str()) : -1;
+        const int light = w.size() > lightAt ? std::atoi(w[lightAt].c_str()) : 0;
+        if (type == 3 || type == 53 || light == 102 || light == 103 || light == 104 || light == 106) continue;
+        if (std::atof(w[1].c_str()) == 0.0 || std::atof(w[2].c_str()) == 0.0) continue;
+        if (!((type >= 4 && type <= 6) || (type >= 54 && type <= 56))) return false;
+    }
+    return true;
+}
+
 Pavement readPavement(const std::vector<std::vector<std::string>>& rows, double lat0, double lon0) {
     Pavement pv;
     pv.plane = Plane(lat0, lon0);
@@ -280,6 +310,23 @@ struct Counts {
     int startsBehind = 0;  // departures beginning behind the aircraft, beyond the lead-in's reach
     int exits = 0, exitsNeverVacated = 0;
     int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
+    int holdBarsOnly = 0;       // painted networks of hold-short bars and line ends alone
+
+    void add(const Counts& o) {
+        airports += o.airports, departures += o.departures, arrivals += o.arrivals, stands += o.stands;
+        crossingWithout += o.crossingWithout;
+        departureRunwayCrossed += o.departureRunwayCrossed;
+        departureRunwayCrossedCleared += o.departureRunwayCrossedCleared;
+        departureRunwayCrossedNearBar += o.departureRunwayCrossedNearBar;
+        meetingsRiding += o.meetingsRiding;
+        standsWithoutLights += o.standsWithoutLights, offeredWithoutLights += o.offeredWithoutLights;
+        hairpins += o.hairpins, hairpinsIntoStand += o.hairpinsIntoStand;
+        unpavedLegs += o.unpavedLegs, unpavedUnavoidable += o.unpavedUnavoidable;
+        unpavedStartLegs += o.unpavedStartLegs, standsOffPavement += o.standsOffPavement;
+        leadIns += o.leadIns, startsBehind += o.startsBehind;
+        exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
+        holdBarsOnly += o.holdBarsOnly;
+    }
 };
 
 // Prints the first few cases of each kind at each airport, and counts them all by kind
@@ -754,12 +801,20 @@ void resetRoute(pilot* f) {
     taxiGuide.clear();
 }
 
-void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Counts* total, Cases* cases) {
+// painted sweeps the airport only where its network is built from the painted lines and it
+// has a stand.
+void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Counts* total, Cases* cases,
+                  bool painted = false) {
     Parser model;
     if (model.readAptDat(apt.ident, cut.path, apt.offset, 0.0f) != 1 || model.puntiTaxi.empty()) return;
+    if (painted && (!model.taxiEdges.empty() || model.parkings.empty())) return;
     ++total->airports;
     cases->airport = apt.ident;
     const auto rows = airportRows(cut.path, apt.offset);
+    if (painted && paintedHoldBarsOnly(rows)) {
+        ++total->holdBarsOnly;
+        cases->say("hold-bars-only", apt.ident + ": " + std::to_string(model.puntiTaxi.size()) + " nodes");
+    }
     const Pavement pv = readPavement(rows, model.puntiTaxi[0].lat, model.puntiTaxi[0].lon);
     std::unique_ptr<pilot> f(new pilot);
     f->magneticVariation = sweepVariation();
@@ -1185,7 +1240,8 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
 
 void TaxiWorldSweep(benchmark::State& state) {
     startHost();
-    const realtaxi::Excerpt& cut = realtaxi::excerpt(kSourceDir);
+    const bool painted = std::getenv("SWEEP_PAINTED") != nullptr;
+    const realtaxi::Excerpt& cut = painted ? realtaxi::paintedExcerpt(kSourceDir) : realtaxi::excerpt(kSourceDir);
     if (cut.path.empty()) {
         state.SkipWithError("no shared apt.dat");
         xpsim::stop();
@@ -1197,9 +1253,54 @@ void TaxiWorldSweep(benchmark::State& state) {
         Cases cases;
         // SWEEP_AIRPORT=ICAO sweeps that airport alone.
         const char* only = std::getenv("SWEEP_AIRPORT");
-        for (const realtaxi::Airport& a : cut.airports)
-            if (a.network && (only == nullptr || a.ident == only)) sweepAirport(cut, a, &total, &cases);
+        if (!painted) {
+            for (const realtaxi::Airport& a : cut.airports)
+                if (a.network && (only == nullptr || a.ident == only)) sweepAirport(cut, a, &total, &cases);
+            cases.summary();
+            continue;
+        }
+        // The painted networks, each airport counted apart so that those of hold-short bars
+        // alone can be left out of a second count.
+        const char* limitText = std::getenv("SWEEP_LIMIT");
+        const std::size_t count = cut.airports.size();
+        const std::size_t limit = limitText != nullptr ? static_cast<std::size_t>(std::atol(limitText)) : count;
+        std::size_t shard = 0, shards = 1;
+        if (const char* shardText = std::getenv("SWEEP_SHARD"))
+            if (std::sscanf(shardText, "%zu/%zu", &shard, &shards) != 2 || shards == 0 || shard >= shards)
+                shard = 0, shards = 1;
+        const char* skip = std::getenv("SWEEP_SKIP");
+        Counts lined;
+        for (std::size_t k = 0, picked = 0; k < count; ++k) {
+            // SWEEP_LIMIT: the k-th airport is swept where k * limit / count steps on.
+            if (limit < count && (k * limit) / count == ((k + 1) * limit) / count) continue;
+            if (picked++ % shards != shard) continue;
+            const realtaxi::Airport& a = cut.airports[k];
+            if (only != nullptr && a.ident != only) continue;
+            if (skip != nullptr && ("," + std::string(skip) + ",").find("," + a.ident + ",") != std::string::npos)
+                continue;
+            Counts one;
+            sweepAirport(cut, a, &one, &cases, true);
+            total.add(one);
+            if (one.holdBarsOnly == 0) lined.add(one);
+        }
         cases.summary();
+        // The counts in full (the counters round theirs to four figures), then without the
+        // airports of hold-short bars alone.
+        const auto print = [](const char* label, const Counts& c) {
+            std::printf(
+                "%s: airports %d stands %d departures %d arrivals %d crossingWithout %d ownRunwayCrossed %d "
+                "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d meetingsRiding %d standsWithoutLights "
+                "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
+                "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
+                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d\n",
+                label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
+                c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
+                c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
+                c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind, c.exits,
+                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly);
+        };
+        print("painted networks", total);
+        print("without hold-short bars alone", lined);
     }
     state.counters["airports"] = total.airports;
     state.counters["stands"] = total.stands;
@@ -1223,6 +1324,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;
+    if (painted) state.counters["holdBarsOnly"] = total.holdBarsOnly;
     xpsim::stop();
 }
 

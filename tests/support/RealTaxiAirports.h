@@ -81,6 +81,51 @@ inline const Excerpt& excerpt(const std::string& sourceDir) {
     return cut;
 }
 
+// The airports of the shared data whose taxi network the plugin builds from the painted
+// lines (row 120 line features, no route network rows 1201) and that have a stand (rows 15
+// or 1300): a few thousand small fields among the large ones. Cut on first use into a
+// second excerpt beside the first, in file order; network is set on each.
+inline const Excerpt& paintedExcerpt(const std::string& sourceDir) {
+    static Excerpt cut;
+    static bool done = false;
+    if (done) return cut;
+    done = true;
+    const std::string packed = packedAptDat(sourceDir);
+    if (!std::filesystem::exists(packed)) return cut;
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("vorlane-painted-airports-" + std::to_string(::getpid()) + ".dat"))
+            .string();
+    const std::string command =
+        "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + packed +
+        "' | LC_ALL=C awk 'function flush(  i){ if (lines && stand && !network) for(i=0;i<n;i++) print b[i]; "
+        "n=0; lines=0; stand=0; network=0 } "
+        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush() } $1==\"99\"{ flush(); next } { b[n++]=$0 } "
+        "$1==\"120\"{lines=1} ($1==\"15\"||$1==\"1300\"){stand=1} $1==\"1201\"{network=1} END{flush()}'; "
+        "printf '99\\n'; } > '" +
+        out + "'";
+    // The excerpt goes when the process ends.
+    static struct Remove {
+        std::string path;
+        ~Remove() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    } remove;
+    remove.path = out;
+    if (std::system(command.c_str()) != 0) return cut;
+    std::ifstream in(out, std::ios::binary);
+    std::string line;
+    long offset = 0;
+    while (std::getline(in, line)) {
+        char code[8] = {}, id[64] = {};
+        if (std::sscanf(line.c_str(), "%7s %*s %*s %*s %63s", code, id) == 2 &&
+            (std::string(code) == "1" || std::string(code) == "16" || std::string(code) == "17"))
+            cut.airports.push_back({id, offset, true});
+        offset += static_cast<long>(line.size()) + 1;
+    }
+    cut.path = out;
+    return cut;
+}
+
 // Reads one airport of the excerpt; false when it is not there.
 inline bool read(const Excerpt& cut, const std::string& ident, Parser* model) {
     for (const Airport& a : cut.airports)
