@@ -39,32 +39,30 @@ struct Excerpt {
     std::vector<Airport> airports;
 };
 
-// The excerpt and its airports in file order; cut on first use.
-inline const Excerpt& excerpt(const std::string& sourceDir) {
-    static Excerpt cut;
-    static bool done = false;
-    if (done) return cut;
-    done = true;
+namespace detail {
+
+// A temporary file that goes when the process ends.
+struct RemovedAtExit {
+    std::string path;
+    ~RemovedAtExit() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+// Cuts from the packed apt.dat, into a temporary file named after name and the process,
+// the airport blocks the awk program prints, and lists their airports in file order: each
+// marked as having a network when everyNetwork, else those with a route network row 1201.
+inline void cutExcerpt(const std::string& sourceDir, const char* name, const std::string& awkProgram,
+                       bool everyNetwork, RemovedAtExit* file, Excerpt* cut) {
     const std::string packed = packedAptDat(sourceDir);
-    if (!std::filesystem::exists(packed)) return cut;
+    if (!std::filesystem::exists(packed)) return;
     const std::string out =
-        (std::filesystem::temp_directory_path() / ("vorlane-taxi-airports-" + std::to_string(::getpid()) + ".dat"))
+        (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".dat"))
             .string();
-    const std::string command =
-        "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + packed +
-        "' | LC_ALL=C awk 'function flush(  i){ if (keep) for(i=0;i<n;i++) print b[i]; n=0; keep=0 } "
-        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush(); keep=($5==\"LEBL\"||$5==\"KORD\") } { b[n++]=$0 } "
-        "$1==\"1201\"{keep=1} END{flush()}'; printf '99\\n'; } > '" +
-        out + "'";
-    // The excerpt goes when the process ends.
-    static struct Remove {
-        std::string path;
-        ~Remove() {
-            if (!path.empty()) std::remove(path.c_str());
-        }
-    } remove;
-    remove.path = out;
-    if (std::system(command.c_str()) != 0) return cut;
+    const std::string command = "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + packed + "' | LC_ALL=C awk '" +
+                                awkProgram + "'; printf '99\\n'; } > '" + out + "'";
+    file->path = out;
+    if (std::system(command.c_str()) != 0) return;
     std::ifstream in(out, std::ios::binary);
     std::string line;
     long offset = 0;
@@ -72,12 +70,28 @@ inline const Excerpt& excerpt(const std::string& sourceDir) {
         char code[8] = {}, id[64] = {};
         if (std::sscanf(line.c_str(), "%7s %*s %*s %*s %63s", code, id) == 2 &&
             (std::string(code) == "1" || std::string(code) == "16" || std::string(code) == "17"))
-            cut.airports.push_back({id, offset, false});
-        else if (line.rfind("1201 ", 0) == 0 && !cut.airports.empty())
-            cut.airports.back().network = true;
+            cut->airports.push_back({id, offset, everyNetwork});
+        else if (!everyNetwork && line.rfind("1201 ", 0) == 0 && !cut->airports.empty())
+            cut->airports.back().network = true;
         offset += static_cast<long>(line.size()) + 1;
     }
-    cut.path = out;
+    cut->path = out;
+}
+
+}  // namespace detail
+
+// The excerpt and its airports in file order; cut on first use.
+inline const Excerpt& excerpt(const std::string& sourceDir) {
+    static Excerpt cut;
+    static detail::RemovedAtExit file;
+    static bool done = false;
+    if (done) return cut;
+    done = true;
+    detail::cutExcerpt(sourceDir, "vorlane-taxi-airports",
+                       "function flush(  i){ if (keep) for(i=0;i<n;i++) print b[i]; n=0; keep=0 } "
+                       "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush(); keep=($5==\"LEBL\"||$5==\"KORD\") } "
+                       "{ b[n++]=$0 } $1==\"1201\"{keep=1} END{flush()}",
+                       false, &file, &cut);
     return cut;
 }
 
@@ -87,42 +101,17 @@ inline const Excerpt& excerpt(const std::string& sourceDir) {
 // second excerpt beside the first, in file order; network is set on each.
 inline const Excerpt& paintedExcerpt(const std::string& sourceDir) {
     static Excerpt cut;
+    static detail::RemovedAtExit file;
     static bool done = false;
     if (done) return cut;
     done = true;
-    const std::string packed = packedAptDat(sourceDir);
-    if (!std::filesystem::exists(packed)) return cut;
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("vorlane-painted-airports-" + std::to_string(::getpid()) + ".dat"))
-            .string();
-    const std::string command =
-        "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + packed +
-        "' | LC_ALL=C awk 'function flush(  i){ if (lines && stand && !network) for(i=0;i<n;i++) print b[i]; "
-        "n=0; lines=0; stand=0; network=0 } "
-        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush() } $1==\"99\"{ flush(); next } { b[n++]=$0 } "
-        "$1==\"120\"{lines=1} ($1==\"15\"||$1==\"1300\"){stand=1} $1==\"1201\"{network=1} END{flush()}'; "
-        "printf '99\\n'; } > '" +
-        out + "'";
-    // The excerpt goes when the process ends.
-    static struct Remove {
-        std::string path;
-        ~Remove() {
-            if (!path.empty()) std::remove(path.c_str());
-        }
-    } remove;
-    remove.path = out;
-    if (std::system(command.c_str()) != 0) return cut;
-    std::ifstream in(out, std::ios::binary);
-    std::string line;
-    long offset = 0;
-    while (std::getline(in, line)) {
-        char code[8] = {}, id[64] = {};
-        if (std::sscanf(line.c_str(), "%7s %*s %*s %*s %63s", code, id) == 2 &&
-            (std::string(code) == "1" || std::string(code) == "16" || std::string(code) == "17"))
-            cut.airports.push_back({id, offset, true});
-        offset += static_cast<long>(line.size()) + 1;
-    }
-    cut.path = out;
+    detail::cutExcerpt(sourceDir, "vorlane-painted-airports",
+                       "function flush(  i){ if (lines && stand && !network) for(i=0;i<n;i++) print b[i]; "
+                       "n=0; lines=0; stand=0; network=0 } "
+                       "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush() } $1==\"99\"{ flush(); next } { b[n++]=$0 } "
+                       "$1==\"120\"{lines=1} ($1==\"15\"||$1==\"1300\"){stand=1} $1==\"1201\"{network=1} "
+                       "END{flush()}",
+                       true, &file, &cut);
     return cut;
 }
 
