@@ -90,10 +90,10 @@ void CallVectoring(pilot* f, float heading, short) {
     radioBusySince = cachedElapsedTime;
 
     int h = static_cast<int>(heading);
-    if (!preciseHeading) {
-        h = (h + 2) / 5 * 5;
-        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(h));
-    }
+    if (!preciseHeading) h = (h + 2) / 5 * 5;
+    // The turn is the one onto the heading said, not the one the navigation last worked out
+    // (for the fix flown to now, when the heading repeated was given for an earlier one).
+    f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(h));
     const int deltaDeg = static_cast<int>(GetHeadingDifference(f->heading, static_cast<float>(h)));
     const std::string headingText = FormatHeading(h, 3);
     char instruction[kInstructionSize] = {}, readback[kInstructionSize] = {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/GeoConstants.h"
 #include "base/Log.h"
 
 XPLMDataRef headingAttualeDataRef = nullptr, acfHeadingRef = nullptr;
@@ -175,6 +176,20 @@ float DataRefs_ReadGroundSpeed(float fallback) {
     if (DataRefs_ReadFirstInt(overRidePlanePathRef) == 1 && acfLocalVxRef && acfLocalVzRef)
         return std::hypot(XPLMGetDataf(acfLocalVxRef), XPLMGetDataf(acfLocalVzRef));
     return DataRefs_ReadFloat(acfSpeedRef, fallback);
+}
+
+float DataRefs_ReadTrueAirspeed(float fallback, float windFromTrue, float windKnots) {
+    if (DataRefs_ReadFirstInt(overRidePlanePathRef) == 1 && acfLocalVxRef && acfLocalVzRef) {
+        // The local frame: x east, z south. The wind blows toward windFromTrue + 180.
+        const double w = static_cast<double>(windKnots) / geo::kMetresPerSecondToKnots;
+        const double from = static_cast<double>(windFromTrue) * geo::kDegToRad;
+        const double windEast = -w * std::sin(from), windSouth = w * std::cos(from);
+        const double airEast = static_cast<double>(XPLMGetDataf(acfLocalVxRef)) - windEast;
+        const double airSouth = static_cast<double>(XPLMGetDataf(acfLocalVzRef)) - windSouth;
+        const double speed = std::hypot(airEast, airSouth);
+        return std::isfinite(speed) ? static_cast<float>(speed) : fallback;
+    }
+    return DataRefs_ReadFloat(indicatedTrueAirspeedUserAcfRef, fallback);
 }
 
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback) { return ref ? XPLMGetDatai(ref) : fallback; }

@@ -63,6 +63,11 @@ float DataRefs_ReadGearHeightAboveGround(float fallback = 0.0f);
 // holds the plane path (the flight model is off and leaves groundspeed as it was), the
 // horizontal speed of the local velocity that plugin writes.
 float DataRefs_ReadGroundSpeed(float fallback);
+// The true airspeed (m/s): sim/flightmodel/position/true_airspeed, or, while a plugin holds
+// the plane path (the flight model is off and leaves true_airspeed as it was, 0 when it never
+// ran), the horizontal local velocity that plugin writes less the wind (from windFromTrue
+// degrees true at windKnots).
+float DataRefs_ReadTrueAirspeed(float fallback, float windFromTrue, float windKnots);
 // The first element of an int array dataref (fallback when ref is null).
 int DataRefs_ReadFirstInt(XPLMDataRef ref, int fallback = 0);
 

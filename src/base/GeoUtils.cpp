@@ -96,13 +96,18 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
         p->windAngle = 360 - (headingWhole - p->windHeading);
     }
 
-    double nmPerMinute = p->trueAirSpeed * geo::kMetresPerSecondToKnots / 60.0;
-    if (nmPerMinute < 0.001) nmPerMinute = 0.001;
-
-    // Positive when the wind comes from the right of the course: the correction then
-    // turns right, into the wind.
-    const double crossFactor = std::sin((static_cast<double>(p->windHeading) - out->bearing) / geo::kRadToDeg);
-    p->windCorrection = static_cast<float>(p->windSpeed * crossFactor / nmPerMinute);
+    const double airspeedKnots = static_cast<double>(p->trueAirSpeed) * geo::kMetresPerSecondToKnots;
+    // The crosswind, positive when the wind comes from the right of the course: the
+    // correction then turns right, into it. The wind's direction is true, the bearing
+    // magnetic (the variation added).
+    const double windFrom = static_cast<double>(p->windHeading) + static_cast<double>(p->magneticVariation);
+    const double crosswind = p->windSpeed * std::sin((windFrom - out->bearing) * geo::kDegToRad);
+    // The heading whose airspeed across the course cancels the crosswind. No heading holds
+    // the course with an airspeed not above the crosswind (parked, or an airspeed that reads
+    // nothing): the course itself then.
+    p->windCorrection = std::fabs(crosswind) < airspeedKnots
+                            ? static_cast<float>(std::asin(crosswind / airspeedKnots) * geo::kRadToDeg)
+                            : 0.0f;
 
     double corrected = static_cast<double>(out->bearing) + p->windCorrection;
     corrected = std::fmod(corrected, 360.0);

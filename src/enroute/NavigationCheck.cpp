@@ -414,9 +414,10 @@ void NaviCheck_Setup(pilot* f) {
         f->aircraftMassKg = DataRefs_ReadFloat(aircraftWeight, f->aircraftMassKg);
         lastMassRead = now;
     }
-    f->trueAirSpeed = DataRefs_ReadFloat(indicatedTrueAirspeedUserAcfRef, f->trueAirSpeed);
     f->windSpeed = cachedWindSpeed;
     f->windHeading = cachedWindHeading;
+    f->trueAirSpeed = DataRefs_ReadTrueAirspeed(f->trueAirSpeed, static_cast<float>(f->windHeading),
+                                                static_cast<float>(f->windSpeed));
     f->autopilot_state = DataRefs_ReadInt(vNavAutopilotStateRef, f->autopilot_state);
     Data1 = NaviCheck_RadioInUse(f, now);
     Data3 = NaviCheck_FacilityId(f->actualFrequencyName.c_str());

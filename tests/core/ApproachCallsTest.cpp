@@ -11,6 +11,7 @@
 #include "atc/CenterCalls.h"
 #include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
+#include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/Random.h"
 #include "base/TickState.h"
@@ -18,6 +19,7 @@
 #include "radio/ATCPipeline.h"
 #include "xpsim/Host.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -621,6 +623,64 @@ TEST_F(LandingHandoffTest, HeadingLeadsToTheArrivalPointFlownToNext) {
                   std::string("N1, ") + c.expected + "Cleared " + type + " runway *28L* approach");
     }
     preciseHeading = false;
+}
+
+// The heading given with the clearance is corrected for the wind by asin(crosswind / true
+// airspeed), with the airspeed and the wind as the navigation reads them from the simulator.
+// While AutoFly holds the plane path the flight model is off and true_airspeed keeps what it
+// had (0 from the start): the airspeed is then the local velocity AutoFly writes less the
+// wind. Torrance to Van Nuys, the wind from 250 at 25 kt, 135 kt along a course of 322: about
+// 10 degrees into the wind, where an airspeed read as 0 gave 64. The wind's direction is true,
+// the heading magnetic; no airspeed above the crosswind gives no correction.
+TEST_F(LandingHandoffTest, HeadingSaidIsCorrectedForTheWindByTheAirspeedRead) {
+    struct Case {
+        const char* what;
+        bool pathHeld;       // AutoFly holds the plane path
+        float knots;         // over the ground along the course (path held), else true_airspeed
+        float courseTrue;    // to the runway
+        float variation;     // magnetic = true + variation
+        int windFrom, windKnots;
+        const char* heading;  // said (precise headings)
+    };
+    const Case cases[] = {
+        {"path held, wind from the left: left into it", true, 135.0f, 322.3f, 0.0f, 250, 25, "312"},
+        {"path held, east variation: the wind turned into the magnetic frame", true, 135.0f, 334.1f, -12.0f, 250,
+         25, "311"},
+        {"flight model, 120 kt, 20 kt straight from the right", false, 120.0f, 270.3f, 0.0f, 360, 20, "279"},
+        {"flight model, an airspeed that reads nothing", false, 0.0f, 322.3f, 0.0f, 250, 25, "322"},
+        {"flight model, a crosswind above the airspeed", false, 20.0f, 322.3f, 0.0f, 250, 25, "322"},
+    };
+    constexpr double kMetresPerSecondPerKnot = 0.514444;
+    DataRefs_FindRemaining(12000);
+    pilotObj.actualFrequency = kTower;
+    preciseHeading = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pipeline.clear();
+        pilotObj.HandoffTorreComunicato = false;
+        pilotObj.magneticVariation = c.variation;
+        pilotObj.heading = 340.0f;
+        placeRunwayAt(c.courseTrue);
+        cachedWindHeading = c.windFrom;
+        cachedWindSpeed = c.windKnots;
+        const double mps = c.knots * kMetresPerSecondPerKnot;
+        const double course = c.courseTrue * 3.141592653589793 / 180.0;
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", {c.pathHeld ? 1.0 : 0.0},
+                                            &error))
+            << error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/local_vx", {mps * std::sin(course)}, &error));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/local_vz", {-mps * std::cos(course)}, &error));
+        ASSERT_TRUE(
+            xpsim::setDatarefValues("sim/flightmodel/position/true_airspeed", {c.pathHeld ? 0.0 : mps}, &error));
+        NaviCheck_Setup(&pilotObj);
+        HandOverTowerForLanding(&pilotObj);
+        EXPECT_EQ(std::string(takeOnly().text),
+                  std::string("N1, turn left heading #") + c.heading + "#. Cleared visual runway *28L* approach");
+    }
+    preciseHeading = false;
+    std::string error;
+    xpsim::setDatarefValues("sim/operation/override/override_planepath", {0.0}, &error);
 }
 
 // An instrument approach is handed to the tower only with its final descent (runway +

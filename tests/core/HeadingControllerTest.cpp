@@ -446,6 +446,15 @@ TEST_F(HeadingControllerTest, CallVectoringRoundsWordsAndRefuses) {
              f.turnDirectionText = "left";
          },
          3.4f, "N1, turn left heading #003#", "turn left heading #003#, N1", FrequencyFilterType::CENTER, 0},
+        // A say-again repeats the heading given for an earlier fix; the turn word the navigation
+        // worked out since, for the fix flown to now, is no turn onto that heading.
+        {"precise heading says the turn onto it, not the one left from the navigation",
+         [](pilot& f) {
+             f.FlightPlan.clear();
+             preciseHeading = true;
+             f.turnDirectionText = "left";
+         },
+         200.4f, "N1, turn right heading #200#", "turn right heading #200#, N1", FrequencyFilterType::CENTER, 0},
         {"a SID fix is named",
          [](pilot& f) {
              f.FlightPlan.clear();
