@@ -102,12 +102,11 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
     // magnetic (the variation added).
     const double windFrom = static_cast<double>(p->windHeading) + static_cast<double>(p->magneticVariation);
     const double crosswind = p->windSpeed * std::sin((windFrom - out->bearing) * geo::kDegToRad);
-    // The heading whose airspeed across the course cancels the crosswind. No heading holds
-    // the course with an airspeed not above the crosswind (parked, or an airspeed that reads
-    // nothing): the course itself then.
-    p->windCorrection = std::fabs(crosswind) < airspeedKnots
-                            ? static_cast<float>(std::asin(crosswind / airspeedKnots) * geo::kRadToDeg)
-                            : 0.0f;
+    // The one-in-sixty rule: 60 x crosswind / true airspeed, in degrees. No heading holds the
+    // course with an airspeed not above the crosswind (parked, or an airspeed that reads
+    // nothing): the course itself then, never thousands of degrees.
+    p->windCorrection =
+        std::fabs(crosswind) < airspeedKnots ? static_cast<float>(60.0 * crosswind / airspeedKnots) : 0.0f;
 
     double corrected = static_cast<double>(out->bearing) + p->windCorrection;
     corrected = std::fmod(corrected, 360.0);

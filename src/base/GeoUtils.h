@@ -24,7 +24,8 @@ double WrapLongitudeDelta(double lon1, double lon2);
 // Fills all three fields of out. Besides, updates the flight object's wind members
 // (windAngle, windCorrection, windCorrectionActive) from windHeading, windSpeed, heading,
 // trueAirSpeed, magneticVariation and onGround. The correction turns the heading into the
-// wind by asin(crosswind / true airspeed), 0 when the airspeed is not above the crosswind; it
+// wind by 60 x crosswind / true airspeed degrees, 0 when the airspeed is not above the
+// crosswind; it
 // counts as active only when applyWind is not 0, the aircraft is airborne and the correction
 // exceeds 0.05 degrees. Coincident points (distance below 0.0001 nm) give bearing and
 // correctedHeading 0 and leave the flight object untouched.

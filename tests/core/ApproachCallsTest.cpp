@@ -625,8 +625,8 @@ TEST_F(LandingHandoffTest, HeadingLeadsToTheArrivalPointFlownToNext) {
     preciseHeading = false;
 }
 
-// The heading given with the clearance is corrected for the wind by asin(crosswind / true
-// airspeed), with the airspeed and the wind as the navigation reads them from the simulator.
+// The heading given with the clearance is corrected for the wind by the one-in-sixty rule (60 x
+// crosswind / true airspeed degrees), with the airspeed and the wind as the navigation reads them from the simulator.
 // While AutoFly holds the plane path the flight model is off and true_airspeed keeps what it
 // had (0 from the start): the airspeed is then the local velocity AutoFly writes less the
 // wind. Torrance to Van Nuys, the wind from 250 at 25 kt, 135 kt along a course of 322: about
@@ -646,7 +646,7 @@ TEST_F(LandingHandoffTest, HeadingSaidIsCorrectedForTheWindByTheAirspeedRead) {
         {"path held, wind from the left: left into it", true, 135.0f, 322.3f, 0.0f, 250, 25, "312"},
         {"path held, east variation: the wind turned into the magnetic frame", true, 135.0f, 334.1f, -12.0f, 250,
          25, "311"},
-        {"flight model, 120 kt, 20 kt straight from the right", false, 120.0f, 270.3f, 0.0f, 360, 20, "279"},
+        {"flight model, 120 kt, 20 kt straight from the right", false, 120.0f, 270.3f, 0.0f, 360, 20, "280"},
         {"flight model, an airspeed that reads nothing", false, 0.0f, 322.3f, 0.0f, 250, 25, "322"},
         {"flight model, a crosswind above the airspeed", false, 20.0f, 322.3f, 0.0f, 250, 25, "322"},
     };

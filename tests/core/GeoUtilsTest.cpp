@@ -65,8 +65,9 @@ TEST_F(GeoTest, MiniLeavesCorrectedHeadingAlone) {
     EXPECT_EQ(d.correctedHeading, 123.0f);
 }
 
-// The correction is asin(crosswind / true airspeed): a 20 kt direct crosswind at 120 kt needs
-// 9.6 degrees, 30 kt at 60 kt 30; the wind's direction is true, the course magnetic; with no
+// The correction is 60 x crosswind / true airspeed degrees: a 20 kt direct crosswind at 120 kt
+// (2 nm a minute) needs 10 degrees, 30 kt at 60 kt 30; the wind's direction is true, the course
+// magnetic; with no
 // airspeed above the crosswind no heading holds the course, and none is corrected.
 TEST_F(GeoTest, WindCorrectionTurnsIntoTheWind) {
     struct Case {
@@ -77,17 +78,17 @@ TEST_F(GeoTest, WindCorrectionTurnsIntoTheWind) {
         bool active;
     };
     const Case cases[] = {
-        {"wind from the right turns right", 180, 20, 0, 1, 120.0f, 0.0f, 9.594f, 99.594f, true},
-        {"wind from the left turns left", 0, 20, 0, 1, 120.0f, 0.0f, -9.594f, 80.406f, true},
+        {"wind from the right turns right", 180, 20, 0, 1, 120.0f, 0.0f, 10.0f, 100.0f, true},
+        {"wind from the left turns left", 0, 20, 0, 1, 120.0f, 0.0f, -10.0f, 80.0f, true},
         {"headwind needs no correction", 90, 20, 0, 1, 120.0f, 0.0f, 0.0f, 90.0f, false},
         {"half the airspeed across needs 30 degrees", 180, 30, 0, 1, 60.0f, 0.0f, 30.0f, 120.0f, true},
         // Due east true is 070 magnetic with 20 degrees of east variation.
         {"a true wind along the true course is a headwind", 90, 20, 0, 1, 120.0f, -20.0f, 0.0f, 70.0f, false},
-        {"a true wind across the true course", 180, 20, 0, 1, 120.0f, -20.0f, 9.594f, 79.594f, true},
+        {"a true wind across the true course", 180, 20, 0, 1, 120.0f, -20.0f, 10.0f, 80.0f, true},
         {"no airspeed: no correction", 180, 20, 0, 1, 0.0f, 0.0f, 0.0f, 90.0f, false},
         {"a crosswind above the airspeed: no correction", 180, 25, 0, 1, 20.0f, 0.0f, 0.0f, 90.0f, false},
-        {"never active on the ground", 180, 20, 1, 1, 120.0f, 0.0f, 9.594f, 99.594f, false},
-        {"never active without the wind flag", 180, 20, 0, 0, 120.0f, 0.0f, 9.594f, 99.594f, false},
+        {"never active on the ground", 180, 20, 1, 1, 120.0f, 0.0f, 10.0f, 100.0f, false},
+        {"never active without the wind flag", 180, 20, 0, 0, 120.0f, 0.0f, 10.0f, 100.0f, false},
     };
     for (const Case& c : cases) {
         p->heading = 90.0f;
