@@ -352,6 +352,9 @@ TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
 // ends) that it does not start on: crosses its centre line between its ends, or ends on its
 // pavement (within half its width of the centre line; 26 m when the width is unknown).
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon);
+// The same, the runway one of whose ends is named `except` (none when empty) left out.
+bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
+                    const char* except);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
 // The work of building the graph of a network (see kGraphPasses), counted before it is built.
 long long GraphWork(const Parser& airport, bool reverse);

@@ -196,10 +196,16 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidatesAmong(const Parser& airport,
 }
 
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon) {
+    return LegMeetsRunway(airport, fromLat, fromLon, toLat, toLon, nullptr);
+}
+
+bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
+                    const char* except) {
     const auto& ends = airport.runways;
     for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
         const Parser::runway& a = ends[k];
         const Parser::runway& b = ends[k + 1];
+        if (!Empty(except) && (std::strcmp(a.name, except) == 0 || std::strcmp(b.name, except) == 0)) continue;
         const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
         if (!(length > 1.0)) continue;
         const double half = a.width > 0.0f ? a.width / 2.0 : kRunwayBandM;

@@ -144,6 +144,9 @@ bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const
     std::vector<bool> used(static_cast<std::size_t>(n), false);
     for (std::size_t k = 0; k + 1 < path.size(); ++k)
         if (path[k] >= 0 && path[k] < n) used[path[k]] = true;
+    const char* landing = rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())
+                              ? airport.runways[static_cast<std::size_t>(rw.endIndex)].name
+                              : nullptr;
 
     constexpr float kNoCost = std::numeric_limits<float>::max();
     constexpr float kReach = 850.0f;
@@ -179,6 +182,11 @@ bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const
         for (int k = graph.first[t]; k < graph.first[t + 1]; ++k) {
             const int g = graph.edges[k].to;
             if (g < 0 || g >= n || used[g] || nodes[g].isRunway) continue;
+            // Nor onto or across another runway: a network built from the painted lines marks
+            // no node as a runway's, and beside a parallel runway the way 90 m off the landing
+            // runway may end on the other's pavement, where the taxi route on from the exit
+            // starts with no crossing of it.
+            if (LegMeetsRunway(airport, nodes[t].lat, nodes[t].lon, nodes[g].lat, nodes[g].lon, landing)) continue;
             float ag, cg;
             frame.Project(nodes[g].lat, nodes[g].lon, &ag, &cg);
             if (ag < ob - 90.0f || ag > ob + 560.0f) continue;

@@ -1084,6 +1084,68 @@ TEST_F(DepartureTaxiTest, TheRouteWeighsTheNoseByItsTrueHeading) {
     }
 }
 
+// DeKalb-Peachtree (tests/fixtures/apt/KPDK.dat), a network of painted lines alone, which
+// marks no node as a runway's: runways 02R/20L and 02L/20R lie some 120 m apart, and the
+// taxiways off one run on across the other. The runway-exit route, led on until it lies 90 m
+// off the landing runway, ended on the other runway's pavement (20L's exits on 02L/20R, 21 m
+// from its centre line), where ground's route to the stand then began with no crossing of
+// it. From every roll-out, every 150 m along each end, the exit route keeps off the other
+// runway: none of its legs enters or crosses it.
+TEST_F(DepartureTaxiTest, ARunwayExitNeverLeadsOntoAParallelRunway) {
+    pilotObj.departureAirport = Parser();
+    Parser& m = pilotObj.arrivalAirport;
+    ASSERT_EQ(read(m, aptfixture::fixturePath("KPDK.dat"), "KPDK"), 1);
+    const auto endOf = [&](const char* name) -> const Parser::runway* {
+        for (const auto& r : m.runways)
+            if (std::strcmp(r.name, name) == 0) return &r;
+        return nullptr;
+    };
+    struct Case {
+        const char *landing, *far, *other, *otherFar;
+    };
+    const Case cases[] = {{"20L", "02R", "02L", "20R"}, {"02R", "20L", "02L", "20R"},
+                          {"20R", "02L", "02R", "20L"}, {"02L", "20R", "02R", "20L"}};
+    int exits = 0;
+    for (const Case& k : cases) {
+        const Parser::runway* landed = endOf(k.landing);
+        const Parser::runway* far = endOf(k.far);
+        const Parser::runway* other = endOf(k.other);
+        const Parser::runway* otherFar = endOf(k.otherFar);
+        ASSERT_TRUE(landed && far && other && otherFar);
+        const double lengthM = TaxiDistanceNm(landed->lat, landed->lon, far->lat, far->lon) * 1852.0;
+        for (double along = 150.0; along < lengthM - 60.0; along += 150.0) {
+            SCOPED_TRACE(testing::Message() << "landing " << k.landing << ", " << along << " m along");
+            pilotObj.taxiPoints.clear();
+            std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.landing);
+            pilotObj.RunwayArrival.lat = landed->lat;
+            pilotObj.RunwayArrival.lon = landed->lon;
+            pilotObj.RunwayArrival.heading = landed->heading;
+            realtaxi::onCentreLine(*landed, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = landed->heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+            ++exits;
+            double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+            for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) {
+                const auto& p = pilotObj.taxiPoints[i];
+                const double legM = TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0;
+                const int steps = std::max(1, static_cast<int>(legM));
+                for (int s = 1; s <= steps; ++s) {
+                    const double t = static_cast<double>(s) / steps;
+                    if (onRunwayPavement(*other, *otherFar, fromLat + t * (p.lat - fromLat),
+                                         fromLon + t * (p.lon - fromLon))) {
+                        ADD_FAILURE() << "the way to exit point " << i << " (node " << p.index << ") runs onto "
+                                      << k.other << "/" << k.otherFar;
+                        break;
+                    }
+                }
+                fromLat = p.lat;
+                fromLon = p.lon;
+            }
+        }
+    }
+    EXPECT_GT(exits, 0);
+}
+
 // The same for ground's route to every stand from where the runway-exit route leaves an
 // aircraft that rolled out 150 m along the runway, its nose along the exit's last leg: the
 // start the nose points to decides where the route joins the network.
