@@ -321,9 +321,10 @@ bool onLandingRunway() {
 void logTurnRound(float off, float speedKt) {
     if (turnRoundLogged) return;
     turnRoundLogged = true;
-    Telemetry_Event("USER", "LANDING_TURN_ROUND",
-                    "guide leads back %.0f\u00b0 off the heading at %.0fkt: along rwy=%s, turning round at walking pace",
-                    off, speedKt, pilotObj.RunwayArrival.name);
+    Telemetry_Event(
+        "USER", "LANDING_TURN_ROUND",
+        "guide leads back %.0f\u00b0 off the heading at %.0fkt: along rwy=%s, turning round at walking pace", off,
+        speedKt, pilotObj.RunwayArrival.name);
 }
 
 // A point `ahead` metres along heading h (degrees) from (lat, lon).

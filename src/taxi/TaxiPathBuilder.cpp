@@ -86,9 +86,9 @@ std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph
 std::vector<TaxiNodeCandidate> ExitsBehind(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
                                            const char* runway, float a, WorkBudget* budget) {
     auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, -120.0f, budget);
-    exits.erase(std::remove_if(exits.begin(), exits.end(),
-                               [&](const TaxiNodeCandidate& c) { return !(c.alongM < a + 25.0f); }),
-                exits.end());
+    exits.erase(
+        std::remove_if(exits.begin(), exits.end(), [&](const TaxiNodeCandidate& c) { return !(c.alongM < a + 25.0f); }),
+        exits.end());
     // Scored by the way back from the aircraft to where the exit leaves, not by the way
     // from the threshold: each metre back along the runway counts three times, so the
     // route leaves by the nearest exit behind rather than taxi far back on the runway to

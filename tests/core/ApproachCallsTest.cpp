@@ -572,16 +572,56 @@ TEST_F(LandingHandoffTest, HeadingLeadsToTheArrivalPointFlownToNext) {
         const char* expected;
     };
     const Case cases[] = {
-        {"PAOT 27 over OTZ, an approximation point ahead", 0, false, 66.88569, -162.53994, -10.0f, 11.0f,
-         {272.0f, 0.7f}, {80.0f, 16.0f}, "turn right heading #070#. "},
-        {"a localizer's interception point south of the runway", 5, false, 45.60, -122.40, 0.0f, 300.0f,
-         {270.0f, 8.0f}, {225.0f, 5.0f}, "turn left heading #225#. "},
-        {"a visual approach's final point ahead", 0, false, 45.60, -122.40, 0.0f, 270.0f, {270.0f, 8.0f},
-         {200.0f, 6.0f}, "turn left heading #200#. "},
-        {"the runway flown to next", 0, false, 45.60, -122.40, 0.0f, 300.0f, {270.0f, 8.0f}, {270.0f, 0.0f},
+        {"PAOT 27 over OTZ, an approximation point ahead",
+         0,
+         false,
+         66.88569,
+         -162.53994,
+         -10.0f,
+         11.0f,
+         {272.0f, 0.7f},
+         {80.0f, 16.0f},
+         "turn right heading #070#. "},
+        {"a localizer's interception point south of the runway",
+         5,
+         false,
+         45.60,
+         -122.40,
+         0.0f,
+         300.0f,
+         {270.0f, 8.0f},
+         {225.0f, 5.0f},
+         "turn left heading #225#. "},
+        {"a visual approach's final point ahead",
+         0,
+         false,
+         45.60,
+         -122.40,
+         0.0f,
+         270.0f,
+         {270.0f, 8.0f},
+         {200.0f, 6.0f},
+         "turn left heading #200#. "},
+        {"the runway flown to next",
+         0,
+         false,
+         45.60,
+         -122.40,
+         0.0f,
+         300.0f,
+         {270.0f, 8.0f},
+         {270.0f, 0.0f},
          "turn left heading #270#. "},
-        {"precise heading, a right turn after a left one", 0, true, 45.60, -122.50, 10.0f, 300.0f,
-         {250.0f, 8.0f}, {0.0f, 0.0f}, "turn right heading #010#. "},
+        {"precise heading, a right turn after a left one",
+         0,
+         true,
+         45.60,
+         -122.50,
+         10.0f,
+         300.0f,
+         {250.0f, 8.0f},
+         {0.0f, 0.0f},
+         "turn right heading #010#. "},
     };
     pilotObj.actualFrequency = kTower;
     for (const Case& c : cases) {
@@ -635,17 +675,17 @@ TEST_F(LandingHandoffTest, HeadingLeadsToTheArrivalPointFlownToNext) {
 TEST_F(LandingHandoffTest, HeadingSaidIsCorrectedForTheWindByTheAirspeedRead) {
     struct Case {
         const char* what;
-        bool pathHeld;       // AutoFly holds the plane path
-        float knots;         // over the ground along the course (path held), else true_airspeed
-        float courseTrue;    // to the runway
-        float variation;     // magnetic = true + variation
+        bool pathHeld;     // AutoFly holds the plane path
+        float knots;       // over the ground along the course (path held), else true_airspeed
+        float courseTrue;  // to the runway
+        float variation;   // magnetic = true + variation
         int windFrom, windKnots;
         const char* heading;  // said (precise headings)
     };
     const Case cases[] = {
         {"path held, wind from the left: left into it", true, 135.0f, 322.3f, 0.0f, 250, 25, "312"},
-        {"path held, east variation: the wind turned into the magnetic frame", true, 135.0f, 334.1f, -12.0f, 250,
-         25, "311"},
+        {"path held, east variation: the wind turned into the magnetic frame", true, 135.0f, 334.1f, -12.0f, 250, 25,
+         "311"},
         {"flight model, 120 kt, 20 kt straight from the right", false, 120.0f, 270.3f, 0.0f, 360, 20, "280"},
         {"flight model, an airspeed that reads nothing", false, 0.0f, 322.3f, 0.0f, 250, 25, "322"},
         {"flight model, a crosswind above the airspeed", false, 20.0f, 322.3f, 0.0f, 250, 25, "322"},
@@ -666,8 +706,8 @@ TEST_F(LandingHandoffTest, HeadingSaidIsCorrectedForTheWindByTheAirspeedRead) {
         const double mps = c.knots * kMetresPerSecondPerKnot;
         const double course = c.courseTrue * 3.141592653589793 / 180.0;
         std::string error;
-        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", {c.pathHeld ? 1.0 : 0.0},
-                                            &error))
+        ASSERT_TRUE(
+            xpsim::setDatarefValues("sim/operation/override/override_planepath", {c.pathHeld ? 1.0 : 0.0}, &error))
             << error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/local_vx", {mps * std::sin(course)}, &error));
         ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/local_vz", {-mps * std::cos(course)}, &error));

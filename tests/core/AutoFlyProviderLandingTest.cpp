@@ -398,7 +398,6 @@ TEST_F(AutoFlyProviderLandingTest, TheRunwayExitGuideIsBuiltOnceAndAFailedRouteR
     }
 }
 
-
 // Chiang Rai (tests/fixtures/apt/VTCT.dat): the painted lines meet runway 03/21 only some
 // 1.3 km down 03. An airliner that floated long and rolls on past them, 2.2 km down 03 at
 // 25 kt, is led back along the runway: it rolls on, slowing, turns round at walking pace

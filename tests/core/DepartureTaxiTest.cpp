@@ -34,6 +34,29 @@ namespace file_DepartureTaxiTest {  // this file's own names (unity build: see d
 
 namespace {
 
+// The route points whose way from the point before (from the aircraft, for the first) passes,
+// on some metre of it, over ground where on(lat, lon) holds.
+template <class On>
+std::vector<std::size_t> PointsReachedOver(const pilot& flight, On on) {
+    std::vector<std::size_t> reached;
+    double fromLat = flight.lat, fromLon = flight.lon;
+    for (std::size_t i = 0; i < flight.taxiPoints.size(); ++i) {
+        const auto& p = flight.taxiPoints[i];
+        const double legM = TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0;
+        const int steps = std::max(1, static_cast<int>(legM));
+        for (int s = 1; s <= steps; ++s) {
+            const double t = static_cast<double>(s) / steps;
+            if (on(fromLat + t * (p.lat - fromLat), fromLon + t * (p.lon - fromLon))) {
+                reached.push_back(i);
+                break;
+            }
+        }
+        fromLat = p.lat;
+        fromLon = p.lon;
+    }
+    return reached;
+}
+
 class DepartureTaxiTest : public AptDatTestBase {
 protected:
     void TearDown() override {
@@ -951,21 +974,9 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
         EXPECT_EQ(crossingNames(), std::vector<std::string>{});
         // Every metre of the way, from the aircraft over each point of the route.
-        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
-        for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) {
-            const auto& p = pilotObj.taxiPoints[i];
-            const double legM = TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0;
-            const int steps = std::max(1, static_cast<int>(legM));
-            for (int s = 1; s <= steps; ++s) {
-                const double t = static_cast<double>(s) / steps;
-                if (onRunway(fromLat + t * (p.lat - fromLat), fromLon + t * (p.lon - fromLon))) {
-                    ADD_FAILURE() << "the way to route point " << i << " (node " << p.index << ") runs onto 16/34";
-                    break;
-                }
-            }
-            fromLat = p.lat;
-            fromLon = p.lon;
-        }
+        for (std::size_t i : PointsReachedOver(pilotObj, onRunway))
+            ADD_FAILURE() << "the way to route point " << i << " (node " << pilotObj.taxiPoints[i].index
+                          << ") runs onto 16/34";
         const Parser::runway& dep = end(runway);
         EXPECT_LT(TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, dep.lat, dep.lon),
                   0.1);
@@ -1103,8 +1114,10 @@ TEST_F(DepartureTaxiTest, ARunwayExitNeverLeadsOntoAParallelRunway) {
     struct Case {
         const char *landing, *far, *other, *otherFar;
     };
-    const Case cases[] = {{"20L", "02R", "02L", "20R"}, {"02R", "20L", "02L", "20R"},
-                          {"20R", "02L", "02R", "20L"}, {"02L", "20R", "02R", "20L"}};
+    const Case cases[] = {{"20L", "02R", "02L", "20R"},
+                          {"02R", "20L", "02L", "20R"},
+                          {"20R", "02L", "02R", "20L"},
+                          {"02L", "20R", "02R", "20L"}};
     int exits = 0;
     for (const Case& k : cases) {
         const Parser::runway* landed = endOf(k.landing);
@@ -1124,23 +1137,10 @@ TEST_F(DepartureTaxiTest, ARunwayExitNeverLeadsOntoAParallelRunway) {
             pilotObj.heading = landed->heading;
             if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
             ++exits;
-            double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
-            for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) {
-                const auto& p = pilotObj.taxiPoints[i];
-                const double legM = TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0;
-                const int steps = std::max(1, static_cast<int>(legM));
-                for (int s = 1; s <= steps; ++s) {
-                    const double t = static_cast<double>(s) / steps;
-                    if (onRunwayPavement(*other, *otherFar, fromLat + t * (p.lat - fromLat),
-                                         fromLon + t * (p.lon - fromLon))) {
-                        ADD_FAILURE() << "the way to exit point " << i << " (node " << p.index << ") runs onto "
-                                      << k.other << "/" << k.otherFar;
-                        break;
-                    }
-                }
-                fromLat = p.lat;
-                fromLon = p.lon;
-            }
+            const auto onOther = [&](double lat, double lon) { return onRunwayPavement(*other, *otherFar, lat, lon); };
+            for (std::size_t i : PointsReachedOver(pilotObj, onOther))
+                ADD_FAILURE() << "the way to exit point " << i << " (node " << pilotObj.taxiPoints[i].index
+                              << ") runs onto " << k.other << "/" << k.otherFar;
         }
     }
     EXPECT_GT(exits, 0);

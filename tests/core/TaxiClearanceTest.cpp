@@ -162,8 +162,8 @@ TEST_F(TaxiClearanceTest, ViaTextLeavesOutMarksAndOtherRunways) {
 // own texts, as the world's sceneries write them: only those written as taxiway designators
 // are said. The same names on a network of route rows are the scenery's taxiway names.
 TEST_F(TaxiClearanceTest, OnPaintedLinesOnlyTaxiwayDesignatorsAreSaid) {
-    const std::vector<std::string> names = {"86",   "Edge Line", "K CL", "A",     "ramp", "B3", "Dashed Line",
-                                            "N12",  "a",         "RC",   "Cl",    "AB",   "R2", "hold short",
+    const std::vector<std::string> names = {"86",   "Edge Line", "K CL", "A",       "ramp", "B3", "Dashed Line",
+                                            "N12",  "a",         "RC",   "Cl",      "AB",   "R2", "hold short",
                                             "ABCD", "C123",      "D2E",  "Cargo-1", "CL"};
     pilotObj.departureAirport.puntiTaxi.resize(1);
     route(names);

@@ -476,7 +476,6 @@ TEST_F(TaxiPathRealTest, AnArrivalRouteStartsWhereTheAircraftLeftTheRunway) {
     EXPECT_LE(farthest, 300.0) << farthestTrip;
 }
 
-
 // An aircraft that rolled past a runway's last exit (a long float on a runway whose exits
 // all lie near one end): Chiang Rai's painted lines meet 03/21 only 1.3 km down 03, Krabi's
 // last exit off 14 lies 1.1 km down it, Yarmouth's only exit off 24 some 450 m down it.
@@ -513,7 +512,8 @@ TEST_F(TaxiPathRealTest, PastTheLastExitTheRoutesLeadBackAlongTheRunwayToAnExitB
         onCentreLine(*end, k.alongM, &lat, &lon);
         for (const int mode : {RUNWAY_EXIT, PARKING}) {
             SCOPED_TRACE(std::string(k.ident) + " " + k.runway + (mode == PARKING ? " to a stand" : " runway exit"));
-            TaxiContext c = context(m, mode, lat, lon, end->heading, end->name, mode == PARKING ? "stand" : "RUNWAY_EXIT");
+            TaxiContext c =
+                context(m, mode, lat, lon, end->heading, end->name, mode == PARKING ? "stand" : "RUNWAY_EXIT");
             if (mode == PARKING) {
                 const auto& park = m.parkings.front();
                 c.targetLat = park.lat;

@@ -209,11 +209,13 @@ std::string departureScenario(const Departure& d) {
            "answer-readbacks on\n"
            "click-text \"^Request IFR Clearance$\" within 600\n"
            "expect speech \"[Rr]eadback correct\" within 120\nseconds 3\n" +
-           (d.ground.empty() ? std::string()
-                             : "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + d.ground + "\nseconds 2\n") +
+           (d.ground.empty()
+                ? std::string()
+                : "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + d.ground + "\nseconds 2\n") +
            "click-text \"^Request engine startup\" within 30\n"
            "expect speech \"^Startup approved.*Delta one two tree four\" within 60\nseconds 2\n"
-           "set sim/flightmodel/engine/ENGN_running 1,1\n" + std::string(d.pushBack ? "speed -3\nseconds 20\nspeed 0\n" : "") +
+           "set sim/flightmodel/engine/ENGN_running 1,1\n" +
+           std::string(d.pushBack ? "speed -3\nseconds 20\nspeed 0\n" : "") +
            "seconds 3\n"
            "click-text \"^Request taxi$\" within 30\n"
            // The readback (ground's own words may begin the same way, without the callsign last).
@@ -317,7 +319,8 @@ TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRu
         const std::string runway = designator(m[1]);
         // The taxiways it names are taxiways, never a painted line's number.
         std::smatch via;
-        if (std::regex_search(run.output, via, std::regex("\\] Taxi to holding point runway [a-z ]+? +via ([^.\n]*)\\."))) {
+        if (std::regex_search(run.output, via,
+                              std::regex("\\] Taxi to holding point runway [a-z ]+? +via ([^.\n]*)\\."))) {
             EXPECT_FALSE(std::regex_search(via[1].str(), std::regex("(^|, )[0-9]+(,|$)"))) << via[0];
         }
         EXPECT_TRUE(std::regex_search(run.output, std::regex("cleared to .*[Rr]unway " + m[1].str()))) << runway << "\n"

@@ -52,8 +52,8 @@ struct RemovedAtExit {
 // Cuts from the packed apt.dat, into a temporary file named after name and the process,
 // the airport blocks the awk program prints, and lists their airports in file order: each
 // marked as having a network when everyNetwork, else those with a route network row 1201.
-inline void cutExcerpt(const std::string& sourceDir, const char* name, const std::string& awkProgram,
-                       bool everyNetwork, RemovedAtExit* file, Excerpt* cut) {
+inline void cutExcerpt(const std::string& sourceDir, const char* name, const std::string& awkProgram, bool everyNetwork,
+                       RemovedAtExit* file, Excerpt* cut) {
     const std::string packed = packedAptDat(sourceDir);
     if (!std::filesystem::exists(packed)) return;
     const std::string out =
