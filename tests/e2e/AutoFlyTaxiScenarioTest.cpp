@@ -251,6 +251,11 @@ type 25
 click-text "^VFR$"
 click-text "^Manual runway selection$"
 click-text "^Insert Flightplan$"
+# The filing reads the navigation data's fixes on a worker first, in wall-clock time: waited
+# for at the simulator's own pace, so that AutoFly is engaged once the plan is filed.
+pace 1
+expect log "Flight Plan filed: \(LZIB\)" within 60
+pace 0
 seconds 3
 command Vorlane/autofly_toggle
 expect file Vorlane.autopilot.log "RUNWAY_START_HOLD\] \[agent=USER\] AutoFly engaged from runway 31: taxi skipped, waiting for tower takeoff clearance" within 5

@@ -410,7 +410,11 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
     // runway chosen, the clearance read back; then the developer's runway and parking
     // choices. The departure runway dialog draws its preview beside it, the parking map its
     // labels on the map.
-    const std::string fileIt = std::string(kFormFilled) + "click-text \"^Insert Flightplan$\"";
+    // The filing reads the navigation data's fixes on a worker: waited for at the simulator's
+    // own pace before the runway dialog it opens is looked for.
+    const std::string fileIt = std::string(kFormFilled) +
+                               "click-text \"^Insert Flightplan$\"\n"
+                               "pace 1\nexpect log \"Flight Plan filed: \\(KSEA\\)\" within 60\npace 0";
     const std::vector<Opened> filing = {
         {"file-flight-plan",
          "click-text \"^File flight plan$\" within 10",

@@ -37,6 +37,11 @@ std::string scenario() {
         if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0) break;
     }
     out +=
+        // The filing reads the navigation data's fixes on a worker: waited for at the
+        // simulator's own pace before the map shows the filed departure.
+        "pace 1\n"
+        "expect log \"Flight Plan filed: \\(KSEA\\)\" within 60\n"
+        "pace 0\n"
         "frames 3\n"
         // The pilot's own weather radar on, the range knob at 40 nm.
         "set sim/cockpit2/EFIS/EFIS_weather_on 1\n"

@@ -26,6 +26,11 @@ std::string scenario() {
         out += line + "\n";
         if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0)
             out +=
+                // The filing reads the navigation data's fixes on a worker: waited for at the
+                // simulator's own pace before the display shows the filed departure.
+                "pace 1\n"
+                "expect log \"Flight Plan filed: \\(KSEA\\)\" within 60\n"
+                "pace 0\n"
                 "frames 3\n"
                 "command Vorlane/nav_display\n"
                 "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
