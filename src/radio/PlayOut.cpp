@@ -32,7 +32,8 @@ constexpr size_t kSpokenTextLimit = 2039;  // an output past this stops the walk
 constexpr size_t kHistoryMax = 31;
 
 // The spoken word of a spelled character; null when it has none. Inside a runway span
-// ('*') the letters C, L and R are the runway's side.
+// ('*') the letters C, L and R are the runway's side, and T is "true": a runway numbered by
+// its true heading (the far north's "06T", said "zero six true").
 const char* spelledWord(char c, bool runwaySpan) {
     static const char* const kDigits[] = {"zero", "one", "two",   "tree",  "four",
                                           "five", "six", "seven", "eight", "niner"};
@@ -48,6 +49,7 @@ const char* spelledWord(char c, bool runwaySpan) {
         if (upper == 'C') return "center";
         if (upper == 'L') return "left";
         if (upper == 'R') return "right";
+        if (upper == 'T') return "true";
     }
     return kLetters[upper - 'A'];
 }

@@ -302,7 +302,8 @@ bool isRunwayDesignator(const std::string& v) {
     if (n == 0 || n > 2) return false;
     const int number = std::stoi(v.substr(0, n));
     if (number < 1 || number > 36) return false;
-    return v.size() == n || (v.size() == n + 1 && std::strchr("LRC", v[n]) != nullptr);
+    // A side (L, R, C), or T for a runway numbered by its true heading ("06T").
+    return v.size() == n || (v.size() == n + 1 && std::strchr("LRCT", v[n]) != nullptr);
 }
 
 enum class Kind { Word, Number, Name, Runway, Break };

@@ -136,6 +136,10 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
     const char* ifr =
         "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 16L departure. Initial altitude flight level 60, "
         "expect flight level 80 at BLAKO. squawk 2314.";
+    // The same from a runway numbered by its true heading (the far north's "06T").
+    const char* ifrTrue =
+        "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 06T departure. Initial altitude flight level 60, "
+        "expect flight level 80 at BLAKO. squawk 2314.";
     // The clearance, its variant with a speed limit and departure frequency, a taxi clearance,
     // a readback-correct call and a hand-off, as the handlers word them.
     const char* clearance =
@@ -262,6 +266,10 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
         {"the taxi route said with and", holdShort, "N738VL, taxi via B, J, E and C, hold short runway *16L*", true},
         {"the clearance reworded", ifr,
          "Delta 1234, cleared PORTLAND INTL, SUMMA2 departure runway 16L, climb flight level 60, expect flight level "
+         "80 at BLAKO, squawk 2314",
+         true},
+        {"the clearance from a true runway reworded", ifrTrue,
+         "Delta 1234, cleared PORTLAND INTL, SUMMA2 departure runway 06T, climb flight level 60, expect flight level "
          "80 at BLAKO, squawk 2314",
          true},
         {"the route reworded", route, "N738VL, you are cleared to #KPDX#, via #SUMMA# and #HELNS#", true},

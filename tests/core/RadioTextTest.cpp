@@ -32,6 +32,10 @@ TEST(SpokenMarkup, DisplayAndSpeechTexts) {
         {"#118.5#", true, "118.5", "one one eight point five "},
         {"*09C* *16R* #39#", false, "09C 16R 39", "zero niner center  one six right  tree niner "},
         {"#C# #L# #R#", false, "C L R", "charlie  lima  romeo "},
+        // A runway's T (the true-heading runways of the far north) is "true"; a taxiway T is "tango".
+        {"runway *06T*", false, "runway 06T", "runway zero six true "},
+        {"*24T* #T# *27L*", false, "24T T 27L", "two four true  tango  two seven left "},
+        {"Taxi via #T1#, T to *06T*", false, "Taxi via T1, T to 06T", "Taxi via tango one , T to zero six true "},
         {"@KLM@ 123", false, "KLM 123", "kilo lima mike  123"},
         {"#abcdefghijklm#", false, "abcdefghijklm",
          "alfa bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "},
