@@ -146,7 +146,8 @@ std::string headingPart(pilot* f, bool* requested) {
         heading = (heading + 2) / 5 * 5;
         f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     }
-    const int delta = static_cast<int>(std::fabs(f->heading - static_cast<float>(heading)));
+    // The turn the short way round: 355 to 005 is ten degrees, not 350.
+    const int delta = static_cast<int>(GetHeadingDifference(f->heading, static_cast<float>(heading)));
     // Only a fix of the navigation data is named; a point the arrival is built of is not.
     const bool named = insidePlan(f, f->actualFlightPlanIndex) &&
                        FlightPlanLeg_NamesAFix(f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].order);

@@ -4,8 +4,10 @@
 #include "FreshFlight.h"
 
 #include "atc/AltitudeInstruction.h"
+#include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
+#include "base/Random.h"
 #include "enroute/AltitudeController.h"
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
@@ -13,6 +15,7 @@
 
 #include "XPLMProcessing.h"
 
+#include <cmath>
 #include <functional>
 #include <regex>
 #include <string>
@@ -595,6 +598,51 @@ TEST_F(AltitudeInstructionTest, ADescentClearedLowersTheArrivalLevelsAheadAboveI
     levels.clear();
     for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
     EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
+}
+
+// The heading that goes with an altitude instruction is worded by how far the aircraft turns
+// to it, the short way round: a heading a few degrees across north is flown on ("fly" or
+// "continue heading", or direct to the fix named), never a turn; a real turn says its side.
+TEST_F(AltitudeInstructionTest, TheHeadingWithTheLevelIsWordedByTheTurnTheShortWayRound) {
+    struct Turn {
+        const char* name;
+        float heading;  // the aircraft's heading and track
+        float bearing;  // to the active fix
+        int order;      // the fix's leg: an enroute fix is named, a point of no leg is not
+        const char* allowed;  // regex of the heading part
+    };
+    const Turn cases[] = {
+        {"358 to 000, no fix named", 358.0f, 1.5f, 0, "^N1, (fly|continue) heading #000#, "},
+        {"002 to 360, no fix named", 2.0f, 358.5f, 0, "^N1, (fly|continue) heading #360#, "},
+        {"358 to 000, the fix named", 358.0f, 1.5f, 2, "^N1, ((fly|continue) heading #000#|proceed direct to #ALPHA#), "},
+        {"350 to 030: a turn right across north", 350.0f, 30.0f, 0, "^N1, turn right heading #030#, "},
+        {"010 to 330: a turn left across north", 10.0f, 330.0f, 0, "^N1, turn left heading #330#, "},
+        {"090 to 095 away from north", 90.0f, 94.0f, 0, "^N1, (turn right|fly|continue) heading #095#, "},
+    };
+    const bool wca = calculateWCA, precise = preciseHeading;
+    calculateWCA = preciseHeading = false;
+    for (const Turn& c : cases) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            enroute(5000);
+            pilotObj.autopilotaAttivo = false;
+            pilotObj.heading = pilotObj.groundTrack = c.heading;
+            // 0.3 degrees short of the fix at 47N 122W on the bearing.
+            const double b = c.bearing * 3.14159265358979323846 / 180.0;
+            pilotObj.lat = 47.0 - 0.3 * std::cos(b);
+            pilotObj.lon = -122.0 - 0.3 * std::sin(b) / std::cos(47.0 * 3.14159265358979323846 / 180.0);
+            fix("ALPHA", c.order, 200);
+            lastHeadingVariant = -1;
+            Random_Seed(seed);
+            ControlloAltitudine(&pilotObj, 1);
+            ASSERT_EQ(pipeline.size(), 1);
+            EXPECT_NEAR(pilotObj.headingToTarget, c.bearing, 0.5f) << "the fixture's bearing";
+            const std::string text = pipeline.peekNext().text;
+            EXPECT_TRUE(std::regex_search(text, std::regex(c.allowed))) << text;
+        }
+    }
+    calculateWCA = wca;
+    preciseHeading = precise;
 }
 
 }  // namespace file_AltitudeInstructionTest
