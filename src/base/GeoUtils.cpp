@@ -85,8 +85,9 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
         return;
     }
 
-    // Angle between the wind and the aircraft's nose, 1..360.
-    const int headingWhole = static_cast<int>(p->heading);
+    // Angle between the wind and the aircraft's nose, 1..360. The wind's direction is true,
+    // the heading magnetic: the nose is taken true.
+    const int headingWhole = static_cast<int>(TrueHeadingOf(p));
     const int diff = p->windHeading - headingWhole;
     if (diff > 0) {
         p->windAngle = diff;

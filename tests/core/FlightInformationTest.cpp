@@ -221,7 +221,7 @@ TEST_F(FlightInformationTest, EnRoute) {
     const std::string text = capture();
     expectGoldenText("flight_panel_enroute", text);
     EXPECT_TRUE(has(text, "distance to runway: n/a"));
-    EXPECT_TRUE(has(text, "cross wind: 109")) << text;  // 280 against the magnetic heading 171
+    EXPECT_TRUE(has(text, "cross wind: 90")) << text;  // 280 true against the true heading 190
     EXPECT_TRUE(hudOSD.headingActive);
 }
 

@@ -129,6 +129,22 @@ TEST_F(GeoTest, WindAngleCoversOneTo360) {
     }
 }
 
+// The wind's direction is true and the aircraft's heading magnetic: the angle between them
+// is taken between the true wind and the true heading. At Iqaluit, 31 degrees of west
+// variation, on runway 17 (136 true, 167 magnetic), a wind 49 degrees off the nose is a
+// crosswind, not a headwind, and one from behind is a tailwind.
+TEST_F(GeoTest, TheWindAngleIsTakenAgainstTheTrueHeading) {
+    const int cases[][2] = {{136, 360}, {185, 49}, {226, 90}, {300, 164}, {100, 324}, {46, 270}};
+    for (const auto& c : cases) {
+        p->magneticVariation = 31.0f;  // west: magnetic = true + 31
+        p->heading = 167.0f;
+        p->windHeading = c[0];
+        distanceToCoord d;
+        CalcolaDistanzaCoordinata(63.76, -68.57, 63.75, -68.54, &d, 0, p.get());
+        EXPECT_EQ(p->windAngle, c[1]) << "wind from " << c[0] << " true";
+    }
+}
+
 TEST(GeoHeadingTest, InvertiGradiTable) {
     const float cases[][2] = {{270, 90}, {90, 270}, {180, 0}, {0, 180}, {360, 180}, {179.5f, -0.5f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(invertiGradi(c[0]), c[1]) << c[0];
