@@ -14,6 +14,7 @@
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Random.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
@@ -73,6 +74,12 @@ constexpr Phrase2 kReadyReportClearance[] = {
     {"%s, cross runway *%s*, report ready at the holding point", false},
     {"%s, cross *%s*, call ready at the holding point", false},
 };
+// The entry onto the departure runway of a route that back-tracks along it to its end: the
+// runway is entered, not crossed, and the aircraft reports ready at its end.
+constexpr Phrase2 kBackTrackClearance[] = {
+    {"%s, enter runway *%s* and backtrack, report ready for departure", false},
+    {"%s, backtrack runway *%s*, report ready for departure", false},
+};
 constexpr Phrase2 kCrossingClearance[] = {
     {"%s, cross runway *%s*, report vacated", false},
     {"%s, cross runway *%s*, continue taxi, report vacated", false},
@@ -83,7 +90,10 @@ void wordClearance(pilot* f, const pilot::runwayCrossing& c, bool readyReport, c
                    char (&readback)[512]) {
     const char* rwy = c.name.c_str();
     const char* cs = f->nomeVolo;
-    if (readyReport) {
+    if (readyReport && DepartureTaxi_RouteBackTracks(f)) {
+        WordPhrase(text, kBackTrackClearance, 2, 2, cs, rwy);
+        std::snprintf(readback, sizeof readback, "Enter runway *%s* and backtrack, will report ready, %s.", rwy, cs);
+    } else if (readyReport) {
         WordPhrase(text, kReadyReportClearance, 2, 3, cs, rwy);
         std::snprintf(readback, sizeof readback, "Cross runway *%s*, will report when on holding point, %s.", rwy, cs);
     } else if (WordPhrase(text, kCrossingClearance, 3, 4, cs, rwy), arrivalSide(f)) {

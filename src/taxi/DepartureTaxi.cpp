@@ -1310,6 +1310,10 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
 
 }  // namespace
 
+bool DepartureTaxi_RouteBackTracks(const pilot* flight) {
+    return flight != nullptr && !flight->taxiPoints.empty() && flight->taxiPoints.back().index == kBackTrackId;
+}
+
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight) {
     std::vector<DepartureTaxiCandidate> list;
     const pilot::runwayInfo& slot = flight->RunwayDeparture;

@@ -16,6 +16,11 @@ struct DepartureTaxiCandidate {
     double lon = 0.0;
 };
 
+// Whether the flight's departure route back-tracks: it comes onto the departure runway past
+// its middle and runs along it to the runway's end, where the aircraft turns round for the
+// take-off (its last taxi point is that end).
+bool DepartureTaxi_RouteBackTracks(const pilot* flight);
+
 // Target positions of the departure route: the hold-short bars nearest the departure runway
 // end (at most eight, best first), then the runway end itself. Empty without a runway end.
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight);

@@ -781,6 +781,89 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(down, std::hypot(runN, runE)) << "short of 21's end";
 }
 
+// Yarmouth (X-Plane 12 layout), in a north-west wind: the painted lines from the Terminal
+// meet runway 33 only past its middle, and the route comes onto it there and back-tracks
+// along it to its threshold. The user is told to hold short of 33, then to enter it and
+// backtrack: never to cross the runway he takes off from, nor to report at a holding point he
+// never meets. The lights lead to the bar, then along 33 to its threshold, where the tower
+// clears the take-off.
+TEST(RealAirportsScenario, AtYarmouthTheRunwayEnteredPastItsMiddleIsBackTrackedNotCrossed) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realbacktrack-cyqi");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"CYQI", "CYHZ", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "cyqi.scn", R"scn(place 43.83015911 -66.08773777 267.67
+set sim/weather/aircraft/wind_now_direction_degt 315
+set sim/weather/wind_direction_degt 315
+set sim/cockpit2/gauges/indicators/wind_speed_kts 12
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123000
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'CYQI' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^CYQI$"
+key TAB
+type CYHZ
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Insert Flightplan$"
+click-text "^Runway 33$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "readback correct" within 90
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway tree tree , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request (runway entry|cross runway) 33$" within 30
+expect speech "^Enter runway tree tree +and backtrack, will report ready, november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // What was said: no crossing of 33 and no report at a holding point on the way along it
+    // (the one he is taxied to is where he holds short of 33, before he enters it).
+    std::string said;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[speech ", 0) == 0) said += line + "\n";
+    EXPECT_TRUE(std::regex_search(said, std::regex("lima , (enter runway tree tree +and backtrack|backtrack runway tree tree ), report ready"))) << said;
+    EXPECT_EQ(said.find("ross runway tree tree"), std::string::npos) << said;
+    EXPECT_FALSE(std::regex_search(said, std::regex("(on|at the) holding point"))) << said;
+
+    // The lights ended at 33's bar, off its pavement, then on it at its threshold.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "CYQI");
+    ASSERT_TRUE(ends.count("33"));
+    const RunwayEnd& r33 = ends.at("33");
+    EXPECT_GT(std::fabs(northOf(r33, stops[0])), 23.0) << "held short of 33, off its pavement";
+    EXPECT_LT(std::fabs(northOf(r33, stops[1])), 23.0) << "on 33's pavement (46 m wide)";
+    const double cosLat = std::cos(r33.lat * M_PI / 180.0);
+    const double runN = (r33.otherLat - r33.lat) * 111195.0, runE = (r33.otherLon - r33.lon) * 111195.0 * cosLat;
+    const double n = (stops[1].first - r33.lat) * 111195.0, e = (stops[1].second - r33.lon) * 111195.0 * cosLat;
+    EXPECT_LT((runN * n + runE * e) / std::hypot(runN, runE), 100.0) << "at 33's threshold, back-tracked to it";
+}
+
 // Bergen (X-Plane 12 layout): the taxi network is painted lines alone, and the node nearest
 // 35's end that the apron reaches lies on a taxiway line 245 m east of the runway.
 // The route a user at Ramp 42 is cleared along goes on to where the lines meet 35, some 330 m
