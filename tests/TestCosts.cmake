@@ -25,6 +25,7 @@ foreach(entry
     "RealAirportsScenario.AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway;15"
     "RealAirportsScenario.AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway;15"
     "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
+    "RealAirportsScenario.LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"

@@ -99,6 +99,67 @@ std::vector<TaxiNodeCandidate> ExitsBehind(const Parser& airport, const TaxiGrap
     return exits;
 }
 
+// A network built from the painted lines holds fragments beside a runway that lead nowhere:
+// a short stroke across its edge, a hold-short bar painted across it at an intersection,
+// a decorative line on its shoulder. Their far node lies beside the runway, where an exit
+// candidate may, but the lights along them stop at the runway's edge and nothing goes on.
+// An exit candidate leads off the runway when the network beyond it, off the runway's
+// pavement, reaches this far past the runway's edge.
+constexpr float kExitLeadsOffM = 10.0f;
+constexpr int kExitReachNodes = 64;  // a part of the network this large is no fragment
+
+// Whether the network, from exit node `node` on over nodes off the runway's pavement,
+// reaches kExitLeadsOffM past its edge (or holds more than kExitReachNodes nodes).
+bool ExitLeadsOff(const Parser& airport, const TaxiGraph& graph, const geom::EndFrame& frame, float lengthM,
+                  float halfWidth, int node) {
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    if (node < 0 || node >= n) return true;
+    const auto onPavement = [&](float along, float cross) {
+        return std::fabs(cross) < halfWidth && along >= 0.0f && along <= lengthM;
+    };
+    std::vector<int> seen{node}, queue{node};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const int t = queue[q];
+        const Parser::linePoint& p = airport.puntiTaxi[static_cast<std::size_t>(t)];
+        float along, cross;
+        frame.Project(p.lat, p.lon, &along, &cross);
+        if (std::fabs(cross) >= halfWidth + kExitLeadsOffM) return true;
+        for (int k = graph.first[t]; k < graph.first[t + 1]; ++k) {
+            const int w = graph.edges[k].to;
+            if (w < 0 || w >= n || std::find(seen.begin(), seen.end(), w) != seen.end()) continue;
+            const Parser::linePoint& next = airport.puntiTaxi[static_cast<std::size_t>(w)];
+            float a, c;
+            frame.Project(next.lat, next.lon, &a, &c);
+            if (next.isRunway || onPavement(a, c)) continue;
+            if (static_cast<int>(seen.size()) >= kExitReachNodes) return true;
+            seen.push_back(w);
+            queue.push_back(w);
+        }
+    }
+    return false;
+}
+
+// On a network built from the painted lines, the exit candidates that lead off the runway,
+// with those that lead nowhere left out; false (the list as it was) when none does. On any
+// other network the list is left whole, true when it holds any.
+bool KeepExitsLeadingOff(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                         std::vector<TaxiNodeCandidate>& exits) {
+    if (exits.empty()) return false;
+    if (!airport.taxiEdges.empty() || rw.endIndex < 0 || rw.endIndex >= static_cast<int>(airport.runways.size()))
+        return true;
+    const float halfWidth = airport.runways[static_cast<std::size_t>(rw.endIndex)].width / 2.0f;
+    if (!(halfWidth > 0.0f)) return true;
+    for (const Parser::linePoint& p : airport.puntiTaxi)
+        if (p.isRunway) return true;
+    const geom::EndFrame frame = FrameOf(rw);
+    std::vector<TaxiNodeCandidate> leading;
+    for (const TaxiNodeCandidate& c : exits)
+        if (ExitLeadsOff(airport, graph, frame, rw.lengthM, halfWidth, c.node)) leading.push_back(c);
+    if (leading.empty()) return false;
+    exits = std::move(leading);
+    return true;
+}
+
 bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
     FinalizeTaxiPathResult(ctx, result);
     result.ok = result.rail.size() > 3;
@@ -187,8 +248,12 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.mode == RUNWAY_EXIT) {
         if (!rw.found) return Fail(result, kErrExitNoRunway);
         if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
+        // Past the last exit ahead that leads off the runway, the way off lies behind.
         auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
-        if (exits.empty() && !budget->Reached()) exits = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
+        if (!KeepExitsLeadingOff(airport, graph, rw, exits) && !budget->Reached()) {
+            auto behind = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
+            if (KeepExitsLeadingOff(airport, graph, rw, behind) || exits.empty()) exits = std::move(behind);
+        }
         if (budget->Reached()) return GiveUp(result);
         if (exits.empty()) return Fail(result, kErrNoExit);
         return BuildRunwayExitRoute(ctx, graph, rw, exits, result, budget);

@@ -1383,21 +1383,30 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
 }
 
-// Block Island (tests/fixtures/apt/KBID.dat): runway 10/28 is 30 m wide, and its exits,
-// taxiways A and C, reach nodes 38 m from its centre line, half a metre past their hold lines,
-// and then turn back along it. An aircraft holding a few metres short of such a node, as
-// AutoFly does at the end of the lights, still counts as on the runway. From a roll-out
-// anywhere on either end, heavy or light, the runway-exit route leads far enough that the
-// aircraft holding at its last point, or 6 m short of it along the route, is judged off the
-// runway.
-TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfANarrowRunway) {
-    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KBID.dat"), "KBID"), 1);
-    pilotObj.arrivalAirport = pilotObj.departureAirport;
+// The runway-exit route leads far enough that the aircraft holding at its last point, or 6 m
+// short of it along the route, is judged off the runway:
+// - Block Island (tests/fixtures/apt/KBID.dat): runway 10/28 is 30 m wide, and its exits,
+//   taxiways A and C, reach nodes 38 m from its centre line, half a metre past their hold
+//   lines, and then turn back along it. An aircraft holding a few metres short of such a node,
+//   as AutoFly does at the end of the lights, still counts as on the runway. From a roll-out
+//   anywhere on either end, heavy or light.
+// - Pago Pago (tests/fixtures/apt/NSTU.dat): no taxi route network, and among the painted
+//   lines the plugin builds one from are short strokes across runway 05/23's edges, each alone,
+//   reaching 30 m from the centre line of a runway 46 m wide. Past the one taxiway that meets
+//   the runway's middle, 23's only exits ahead were such strokes: the route ended on the
+//   grass beside the runway, where nothing goes on and the aircraft never counts as off it.
+//   From a roll-out past that taxiway, the way off is the taxiway behind.
+TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfTheRunway) {
     struct Case {
+        const char* airport;
         const char* runway;
         float massKg;
+        double fromM, toM, stepM;  // the roll-outs
     };
-    const Case cases[] = {{"10", 70000.0f}, {"28", 70000.0f}, {"10", 1100.0f}, {"28", 1100.0f}};
+    const Case cases[] = {
+        {"KBID", "10", 70000.0f, 100.0, 700.0, 100.0},  {"KBID", "28", 70000.0f, 100.0, 700.0, 100.0},
+        {"KBID", "10", 1100.0f, 100.0, 700.0, 100.0},   {"KBID", "28", 1100.0f, 100.0, 700.0, 100.0},
+        {"NSTU", "23", 1100.0f, 1200.0, 1950.0, 150.0}, {"NSTU", "23", 70000.0f, 1200.0, 1950.0, 150.0}};
     // Where the aircraft holds: at the route's last point, and `back` metres short of it.
     const auto heldAt = [](const std::vector<pilot::linePoint>& route, double back, double* lat, double* lon) {
         *lat = route.back().lat;
@@ -1413,9 +1422,13 @@ TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfANarrowRu
         }
     };
     for (const Case& k : cases) {
+        pilotObj.departureAirport = Parser();
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
+                  1);
+        pilotObj.arrivalAirport = pilotObj.departureAirport;
         const Parser::runway& r = end(k.runway);
         int exits = 0;
-        for (double along = 100.0; along <= 700.0; along += 100.0) {
+        for (double along = k.fromM; along <= k.toM; along += k.stepM) {
             pilotObj.aircraftMassKg = k.massKg;
             std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
             pilotObj.RunwayArrival.lat = static_cast<float>(r.lat);
@@ -1442,11 +1455,11 @@ TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfANarrowRu
                 pilotObj.lon = lon;
                 LandingRunway_Watch(&pilotObj);
                 EXPECT_EQ(pilotObj.targetRunwayVacated, 1)
-                    << k.runway << " " << k.massKg << " kg from " << along << " m: held " << back
+                    << k.airport << " " << k.runway << " " << k.massKg << " kg from " << along << " m: held " << back
                     << " m short of the route's end, " << fromCentreM << " m from the centre line";
             }
         }
-        EXPECT_GT(exits, 0) << k.runway;
+        EXPECT_GT(exits, 0) << k.airport << " " << k.runway;
     }
 }
 

@@ -1734,6 +1734,123 @@ TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFi
         EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
+namespace {
+
+// Halifax to Moncton with AutoFly and its robot user up to the landing clearance for 24 (the
+// wind from 222 degrees once airborne); there the user takes the aircraft, lands it 100 m past
+// the threshold, rolls out to 20 kt, taxies on along the centre line to 1,400 m past it and
+// engages AutoFly again, which lays the lights off the runway from there and follows them.
+const char* const kLongOnMoncton24 = R"scn(place 44.88549805 -63.51427930 263.99
+terrain airports
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123950
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'CYHZ' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^CYHZ$"
+key TAB
+key ctrl+a
+type CYQM
+key TAB
+key ctrl+a
+type 18000
+key TAB
+key ctrl+a
+type 18000
+key TAB
+key ctrl+a
+type 80
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-text "^Insert Flightplan$"
+pace 1
+expect log "Flight Plan filed: " within 60
+pace 0
+seconds 2
+command Vorlane/autofly_toggle
+command Vorlane/autofly_speed_cycle
+command Vorlane/autofly_speed_cycle
+expect file Vorlane.autopilot.log "\[EVENT=IFR_CLEARED\] \[agent=USER\]" within 600
+expect speech "[Ss]tartup (is )?approved" within 300
+set sim/flightmodel/engine/ENGN_running 1,1
+expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 2700
+expect file Vorlane.autopilot.log "\[EVENT=AIRBORNE\] \[agent=USER\]" within 300
+set sim/weather/aircraft/wind_now_direction_degt 222
+set sim/weather/wind_direction_degt 222
+set sim/cockpit2/gauges/indicators/wind_speed_kts 10
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\] rwy=24 " within 6000
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+land 46.117571 -64.679387 222.5
+taxi-to 46.108948 -64.690791 10
+seconds 5
+command Vorlane/autofly_toggle
+expect log "runway 24 vacated" within 300
+seconds 10
+)scn";
+
+}  // namespace
+
+// Moncton (a network the plugin builds from the painted lines, no node marked as a runway's):
+// past 11/29, which crosses it 1.5 km from 24's threshold, the only lines off 24 ahead are the
+// hold-short bars painted across it there, from one edge to the other. An aircraft 1,400 m down
+// 24 was led along such a bar to the runway's far edge, where nothing goes on: holding at the
+// end of the lights it was still on the runway, AutoFly laid the same lights again and again
+// and at last left them for a node of its own choosing. Now the lights lead back to the taxiway
+// behind and off the runway: laid once, their last light well clear of the runway's edge, the
+// runway reported vacated and the flight handed to ground.
+TEST(RealAirportsScenario, LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realexit-cyqm");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"CYHZ", "CYQM", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    const std::string scn = testsupport::writeFile(work, "cyqm.scn", kLongOnMoncton24);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    // The lights laid once, and followed to their end: AutoFly never left them for a way off
+    // of its own.
+    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
+    std::vector<LatLon> ends;
+    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
+        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
+    // 24 is 61 m wide: the last light stands more than 10 m beyond its edge.
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "CYQM");
+    ASSERT_EQ(runways.count("24"), 1u);
+    const auto [along, across] = alongAndAcross(runways.at("24"), ends[0]);
+    EXPECT_GT(across, 41.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " (" << along
+                            << " m along 24)";
+
+    // Vacated where the lights end, once, and over to ground.
+    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+    ASSERT_NE(vacated, std::string::npos);
+    EXPECT_GT(vacated, laid);
+    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+    EXPECT_NE(log.find("LandingRunway ----: runway 24 vacated"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway two four +vacated")))
+        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
 // AutoFly and its robot user, from the stand, through the places these flights stuck:
 // Anchorage's 07R, whose entry is asked for at a bar 77 m past the holding point (AutoFly held
 // at the holding point and the take-off never came); Nairobi's 24, entered 0.57 nm down
