@@ -272,6 +272,11 @@ std::string FormatHeading(int value, int width) {
     return out.str();
 }
 
+int HeadingAsSaid(int degrees) {
+    const int h = degrees % 360;
+    return h <= 0 ? h + 360 : h;
+}
+
 namespace {
 
 void (*indexObserver)(pilot*, int, int) = nullptr;

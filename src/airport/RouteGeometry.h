@@ -69,6 +69,9 @@ char* Utils_FeetsOrFL(int altitude);
 // value as decimal text padded on the left with '0' to width characters; never cut.
 std::string FormatHeading(int value, int width);
 
+// A heading in whole degrees as a controller gives it: 1 to 360, north being 360 (never 000).
+int HeadingAsSaid(int degrees);
+
 // The active flight-plan index lies inside the plan (false for null); the entry there (the
 // index must lie inside).
 bool ActiveFixValid(const pilot* flight);

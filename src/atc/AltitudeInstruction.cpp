@@ -142,8 +142,9 @@ std::string headingPart(pilot* f, bool* requested) {
         return "";
     }
     int heading = static_cast<int>(f->headingToTarget);
+    if (!preciseHeading) heading = (heading + 2) / 5 * 5;
+    heading = HeadingAsSaid(heading);
     if (!preciseHeading) {
-        heading = (heading + 2) / 5 * 5;
         f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     }
     // The turn the short way round: 355 to 005 is ten degrees, not 350.

@@ -91,6 +91,7 @@ void CallVectoring(pilot* f, float heading, short) {
 
     int h = static_cast<int>(heading);
     if (!preciseHeading) h = (h + 2) / 5 * 5;
+    h = HeadingAsSaid(h);
     // The turn is the one onto the heading said, not the one the navigation last worked out
     // (for the fix flown to now, when the heading repeated was given for an earlier one).
     f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(h));

@@ -467,8 +467,7 @@ void Tower_MissedApproachResponse(pilot* f) {
     if (heading < 0.0f) heading += 360.0f;
     int hdg = static_cast<int>(std::lround(heading));
     if (!preciseHeading) hdg = (hdg + 2) / 5 * 5;
-    if (hdg > 360) hdg -= 360;
-    if (hdg == 0) hdg = 360;
+    hdg = HeadingAsSaid(hdg);
     if (!preciseHeading) f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg));
     const std::string hdgText = FormatHeading(hdg, 3);
     const std::string altitude = Utils_FeetsOrFL(f->altezzaDiscesaFeet);

@@ -263,6 +263,7 @@ void HandOverTowerForLanding(pilot* f) {
     const float finalHeading = calculateWCA ? d.correctedHeading : d.bearing;
     int heading = static_cast<int>(finalHeading);
     if (!preciseHeading) heading = (heading + 2) / 5 * 5;
+    heading = HeadingAsSaid(heading);
     // The turn is the one onto the heading said.
     f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     const std::string hdg = FormatHeading(heading, 3);

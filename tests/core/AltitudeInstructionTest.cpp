@@ -612,9 +612,10 @@ TEST_F(AltitudeInstructionTest, TheHeadingWithTheLevelIsWordedByTheTurnTheShortW
         const char* allowed;  // regex of the heading part
     };
     const Turn cases[] = {
-        {"358 to 000, no fix named", 358.0f, 1.5f, 0, "^N1, (fly|continue) heading #000#, "},
+        {"358 to 001: north is 360", 358.0f, 1.5f, 0, "^N1, (fly|continue) heading #360#, "},
         {"002 to 360, no fix named", 2.0f, 358.5f, 0, "^N1, (fly|continue) heading #360#, "},
-        {"358 to 000, the fix named", 358.0f, 1.5f, 2, "^N1, ((fly|continue) heading #000#|proceed direct to #ALPHA#), "},
+        {"358 to 001, the fix named", 358.0f, 1.5f, 2,
+         "^N1, ((fly|continue) heading #360#|proceed direct to #ALPHA#), "},
         {"350 to 030: a turn right across north", 350.0f, 30.0f, 0, "^N1, turn right heading #030#, "},
         {"010 to 330: a turn left across north", 10.0f, 330.0f, 0, "^N1, turn left heading #330#, "},
         {"090 to 095 away from north", 90.0f, 94.0f, 0, "^N1, (turn right|fly|continue) heading #095#, "},

@@ -437,8 +437,9 @@ TEST_F(HeadingControllerTest, CallVectoringRoundsWordsAndRefuses) {
     const Case cases[] = {
         {"358.6 gives 360", [](pilot& f) { f.FlightPlan.clear(); }, 358.6f, "N1, turn right heading #360#",
          "turn right heading #360#, N1", FrequencyFilterType::CENTER, 0},
-        {"1.9 gives 000", [](pilot& f) { f.FlightPlan.clear(); }, 1.9f, "N1, turn right heading #000#",
-         "turn right heading #000#, N1", FrequencyFilterType::CENTER, 0},
+        // North is said 360 from either side, never 000.
+        {"1.9 gives 360", [](pilot& f) { f.FlightPlan.clear(); }, 1.9f, "N1, turn right heading #360#",
+         "turn right heading #360#, N1", FrequencyFilterType::CENTER, 0},
         {"precise heading keeps 3 and the direction",
          [](pilot& f) {
              f.FlightPlan.clear();
