@@ -21,6 +21,7 @@ constexpr double kCentreLineNm = 0.012;        // touching the centre line
 constexpr double kIntersectionNm = 0.025;      // on the runway at the crossing point
 constexpr double kCrossingVacatedNm = 0.02;    // clear of the runway on the far side
 constexpr double kEntryTurnVacatedNm = 0.018;  // a take-off entry that turned on the runway
+constexpr double kInLineNm = 0.003;            // a point on the centre line extended
 
 float lastHoldShortCheck = 0.0f;
 
@@ -45,6 +46,9 @@ bool RouteLeavesOnItsOwnSide(const pilot* f, const pilot::runwayCrossing& c) {
                                    c.runwayHeading);
     };
     const double before = perpOf(pts[from]);
+    // A route that came onto the runway over its end, in line with its centre line, came from
+    // neither side: off the runway to either side it has left it.
+    if (std::fabs(before) <= kInLineNm) return true;
     for (std::size_t j = static_cast<std::size_t>(from) + 1; j < pts.size(); ++j) {
         const double side = perpOf(pts[j]);
         if (std::fabs(side) > kCrossingVacatedNm) return side * before > 0.0;

@@ -85,6 +85,8 @@ double RouteKey(const pilot* flight, const Crossing& c) {
 constexpr double kSameMeetingNm = 0.1;
 // Half the band of a runway (nm): a route within it of the centre line is on the runway.
 constexpr double kRunwayBandNm = 0.014;
+// How far past a runway's end (nm) a point on its centre line still lies on the runway.
+constexpr double kOverTheEndNm = 0.0054;
 
 // A meeting with the departure runway near its threshold that the route goes on across (off
 // the runway's band on its other side within this far along it, nm, of where it came on)
@@ -387,7 +389,14 @@ void DetectRunwayCrossings(pilot* flight) {
             }
             const double band = RunwayBandNm(end);
             const bool entry = std::fabs(pa.perp) > band && std::fabs(pb.perp) <= band;
-            if (!entry && pa.perp * pb.perp > 0.0) continue;
+            // A segment in line with the runway that comes onto it over this end (a taxi line
+            // painted along a runway, coming on from beyond its end) enters it at the threshold:
+            // it neither crosses the centre line nor comes in from the side. The departure
+            // runway's own entry is left to the take-off clearance, as before.
+            const bool overTheEnd = length > 0.0 && !IsTakeoff(flight, end.name) && std::fabs(pa.perp) <= band &&
+                                    std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
+                                    pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
+            if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
             if (IsTakeoff(flight, name)) name = flight->departureRunway;
@@ -396,7 +405,8 @@ void DetectRunwayCrossings(pilot* flight) {
             // runs along the runway after entering it); the same segment seen through the
             // runway's other end is the same meeting. A later, separate meeting with the
             // same runway is a crossing of its own.
-            if (std::fabs(pa.perp) <= band && pa.along >= -0.27 && (length <= 0.0 || pa.along <= length + 0.0054))
+            if (!overTheEnd && std::fabs(pa.perp) <= band && pa.along >= -0.27 &&
+                (length <= 0.0 || pa.along <= length + 0.0054))
                 continue;
             bool seen = false;
             for (const Crossing& c : list)
@@ -405,7 +415,10 @@ void DetectRunwayCrossings(pilot* flight) {
 
             const double dPerp = (pb.perp - pa.perp) / 60.0;
             double t = 0.5;
-            if (std::fabs(dPerp) >= 1e-12) t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
+            if (overTheEnd)
+                t = std::clamp(-pa.along / (pb.along - pa.along), 0.0, 1.0);
+            else if (std::fabs(dPerp) >= 1e-12)
+                t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
             const double iLat = a.lat + t * (b.lat - a.lat);
             const double iLon = a.lon + t * (b.lon - a.lon);
             if (length > 0.0) {

@@ -911,4 +911,58 @@ TEST_F(ArrivalGroundExchangeTest, TheRouteOffAnExitBeginsOverThePavement) {
     }
 }
 
+// A route that comes onto a runway over its end, along a taxi line painted in line with the
+// runway, meets that runway as surely as one that comes on from the side: at Boscombe Down
+// (tests/fixtures/apt/EGDM.dat, a network of painted lines alone) the line "rwy 05" runs
+// along the narrow 05L/23R from 740 m beyond its 05L end to past its 23R end, and the way in
+// from 23 to the HAS stands came up it onto the runway and along it end to end with no
+// crossing: no hold short, no clearance. From every exit, a route that comes onto 05L/23R
+// holds a crossing of it, met at the end it comes on over.
+TEST_F(ArrivalGroundExchangeTest, ARouteOntoARunwayOverItsEndCrossesIt) {
+    const std::string path = aptfixture::fixturePath("EGDM.dat");
+    Parser m;
+    ASSERT_EQ(m.readAptDat("EGDM", path, aptfixture::headerOffset(path, "EGDM"), 0.0f), 1);
+    const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                    [](const Parser::parking& p) { return p.name == "HAS 6"; });
+    ASSERT_NE(stand, m.parkings.end());
+    const Parser::runway* end05L = nullptr;
+    const Parser::runway* end23R = nullptr;
+    for (const auto& r : m.runways) {
+        if (std::strcmp(r.name, "05L") == 0) end05L = &r;
+        if (std::strcmp(r.name, "23R") == 0) end23R = &r;
+    }
+    ASSERT_TRUE(end05L != nullptr && end23R != nullptr);
+    const double lengthM = geo::FlatMetresF(end05L->lat, end05L->lon, end23R->lat, end23R->lon);
+    const double cosLat = geo::CosDeg(end05L->lat);
+    const double h = end05L->heading * geo::kDegToRad;
+    // Metres along 05L/23R from 05L's end, and aside from its centre line.
+    const auto frame = [&](double lat, double lon, double* along, double* aside) {
+        const double n = (lat - end05L->lat) * 111320.0, e = (lon - end05L->lon) * 111320.0 * cosLat;
+        *along = n * std::cos(h) + e * std::sin(h);
+        *aside = n * std::sin(h) - e * std::cos(h);
+    };
+    int meeting = 0;
+    fromEveryExit(m, *stand, "23", [&](const pilot::linePoint& exitEnd) {
+        SCOPED_TRACE(testing::Message() << "from " << exitEnd.lat << " " << exitEnd.lon);
+        // A leg whose middle lies on the runway's centre line between its ends.
+        const auto& pts = pilotObj.taxiPoints;
+        bool onIt = false;
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            double along, aside;
+            frame(0.5 * (pts[i - 1].lat + pts[i].lat), 0.5 * (pts[i - 1].lon + pts[i].lon), &along, &aside);
+            onIt = onIt || (along > 30.0 && along < lengthM - 30.0 && std::fabs(aside) < 5.0);
+        }
+        if (!onIt) return;
+        ++meeting;
+        const auto crossing =
+            std::find_if(pilotObj.runwayCrossings.begin(), pilotObj.runwayCrossings.end(),
+                         [](const pilot::runwayCrossing& c) { return c.name == "05L" || c.name == "23R"; });
+        ASSERT_NE(crossing, pilotObj.runwayCrossings.end()) << "no crossing of 05L/23R";
+        EXPECT_FALSE(crossing->isTakeoffRunwayEntry);
+        EXPECT_LT(geo::FlatMetresF(crossing->isectLat, crossing->isectLon, end05L->lat, end05L->lon), 20.0f)
+            << "met where the route comes on over 05L's end";
+    });
+    EXPECT_GT(meeting, 0) << "no route from 23 runs along 05L/23R";
+}
+
 }  // namespace file_ArrivalGroundExchangeTest

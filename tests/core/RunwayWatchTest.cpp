@@ -523,6 +523,44 @@ TEST_F(RunwayCrossingTest, EnteringAndLeavingOnTheFarSide) {
     }
 }
 
+// A route that comes onto 16L over its end, along its centre line extended (its point before
+// the runway a couple of metres to one side of the line), runs down it and turns off it: the
+// aircraft cleared across, a metre to the other side of the line where it comes on, has left
+// the runway once it is clear of it to either side. Judged by the side it came on from, it
+// never left it on the far side of the one it turned off to, and the crossing was never
+// reported vacated.
+TEST_F(RunwayCrossingTest, ARunwayComeOntoOverItsEndIsVacatedToEitherSide) {
+    const Parser::runway& r = ksea_.runways[k16L];
+    for (const double off : {0.03, -0.03}) {
+        SCOPED_TRACE(off);
+        pilotObj.taxiPoints.clear();
+        for (const auto& [along, side] : {std::pair{-0.2, -0.001 * off / 0.03}, std::pair{0.0, 0.0},
+                                          std::pair{0.5, 0.0}, std::pair{0.55, off}}) {
+            const Point p = onRunway(r, along, side);
+            pilotObj.AddTaxiPoint(0, 0, 0.0f, "A", 0, p.lat, p.lon);
+        }
+        pilotObj.runwayCrossings.clear();
+        addCrossing(k16L, true);
+        pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+        const Point isect = onRunway(r, 0.0, 0.0);
+        c.isectLat = isect.lat;
+        c.isectLon = isect.lon;
+        c.routeIndex = 0;
+        const int steps = 80;
+        for (int i = 0; i <= steps; ++i) {  // down the centre line, a metre off it
+            const Point p = onRunway(r, -0.1 + 0.6 * i / steps, 0.0006 * off / 0.03);
+            pilotObj.lat = p.lat;
+            pilotObj.lon = p.lon;
+            cachedElapsedTime += 0.5f;
+            RunwayCrossing_Track(&pilotObj);
+        }
+        EXPECT_TRUE(c.enteredRunway);
+        EXPECT_FALSE(c.runwayVacated) << "still on it";
+        taxiAcross(k16L, 0.5, 0.0006 * off / 0.03, off);
+        EXPECT_TRUE(c.runwayVacated);
+    }
+}
+
 TEST_F(RunwayCrossingTest, NothingIsTrackedAfterTheTakeOffClearanceOrWithoutARoute) {
     addCrossing(k16L, false);
     pilotObj.clearedToTakeOff = 1;

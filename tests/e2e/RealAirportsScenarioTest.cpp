@@ -942,6 +942,79 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(down, std::hypot(runN, runE) / 2.0) << "half the runway or more ahead";
 }
 
+// Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
+// from Gate 01 to 24R comes up a line in line with runway 06C/24C from beyond its 06C end,
+// runs along it end to end and leaves it beyond 24C for 24R. A user who asks for taxi is
+// told to hold short of 06C, stops short of its end and rolls on only once cleared across.
+// Before, the lights ran onto 06C/24C with no crossing: no hold short, no clearance.
+TEST(RealAirportsScenario, AtPalmaARunwayComeOntoOverItsEndIsHeldShortOfAndCleared) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realend-lepa");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"LEPA", "LEIB", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "lepa.scn", R"scn(place 39.54803458 2.72221224 31.92
+set sim/weather/aircraft/wind_now_direction_degt 240
+set sim/weather/wind_direction_degt 240
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'LEPA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^LEPA$"
+key TAB
+type LEIB
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Insert Flightplan$"
+click-text "^Runway 24R$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero six center , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 06C$" within 30
+expect speech "^Cross runway zero six center , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended short of 06C's end, then on beyond it once the crossing was cleared.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "LEPA");
+    ASSERT_TRUE(ends.count("06C"));
+    const RunwayEnd& r06C = ends.at("06C");
+    const auto down = [&](const std::pair<double, double>& p) {
+        const double cosLat = std::cos(r06C.lat * M_PI / 180.0);
+        const double runN = (r06C.otherLat - r06C.lat) * 111195.0, runE = (r06C.otherLon - r06C.lon) * 111195.0 * cosLat;
+        const double n = (p.first - r06C.lat) * 111195.0, e = (p.second - r06C.lon) * 111195.0 * cosLat;
+        return (runN * n + runE * e) / std::hypot(runN, runE);
+    };
+    EXPECT_LT(down(stops[0]), -10.0) << "held short of 06C's end";
+    EXPECT_GT(down(stops[1]), 0.0) << "on past 06C's end once cleared";
+}
+
 namespace {
 
 using LatLon = std::pair<double, double>;
