@@ -264,13 +264,19 @@ void MapHoldShortBars(pilot* flight) {
             return OffsetsFrom(lat, lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
         };
         const double s = side(from.lat, from.lon) < 0.0 ? -1.0 : 1.0;
+        // A bar on the runway's own band (a hold line of a runway that meets it there) is
+        // none to hold short of this one at, and no stop lies on it either.
+        double band = kRunwayBandNm;
+        for (const auto& end : flight->departureAirport.runways)
+            if (c.name == end.name) band = RunwayBandNm(end);
         int searchStart = 0;
         if (k > 0) searchStart = list[k - 1].guideIndex < 0 ? 0 : list[k - 1].guideIndex + 1;
         double barLat = from.lat, barLon = from.lon;
         double bestScore = 0.0;
         bool found = false;
         for (const auto& b : bars) {
-            if (side(b.lat, b.lon) * s < 0.0) continue;
+            const double bs = side(b.lat, b.lon);
+            if (bs * s < 0.0 || !(std::fabs(bs) > band)) continue;
             const double toIsect = geo::FlatDistanceNm(b.lat, b.lon, c.isectLat, c.isectLon, b.lat);
             if (k > 0 && geo::FlatDistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
                 continue;
@@ -291,7 +297,8 @@ void MapHoldShortBars(pilot* flight) {
         double nearest = 0.0;
         for (int g = searchStart; g < guideCount; ++g) {
             const auto& p = taxiGuide[g];
-            if (side(p.lat, p.lon) * s < 0.0) continue;
+            const double ps = side(p.lat, p.lon);
+            if (ps * s < 0.0 || !(std::fabs(ps) > band)) continue;
             if (!(geo::FlatDistanceNm(p.lat, p.lon, c.isectLat, c.isectLon, p.lat) <= 0.2)) continue;
             const double d = geo::FlatDistanceNm(p.lat, p.lon, barLat, barLon, p.lat);
             if (guideIndex < 0 || d < nearest) {

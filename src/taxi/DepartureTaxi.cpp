@@ -1407,6 +1407,50 @@ void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const s
 
 namespace {
 
+// Where the way from the aircraft onto its route's first point meets a runway (the nearest
+// node the aircraft may start from lies across one: apron lines stop at a runway's edge),
+// the route begins where the aircraft stands, so that the runway is met on a leg of the
+// route itself: crossed with its hold-short stop and clearance as any other. The runway the
+// aircraft stands on is none it meets, and a departure's own runway only where the route
+// goes on across it (a route that begins on it enters it, as a take-off entry). Returns
+// whether the point was added.
+bool LeadInFromAircraftAcrossRunway(pilot* flight, const Parser& airport, const char* departureRunway) {
+    auto& pts = flight->taxiPoints;
+    if (pts.empty() || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return false;
+    const double lat = flight->lat, lon = flight->lon;
+    if (!(geo::FlatDistanceScaled(lat, lon, pts[0].lat, pts[0].lon, geo::CosDeg(lat), kMetresPerDegree) > 1.0))
+        return false;
+    bool meets = detail::LegMeetsRunway(airport, lat, lon, pts[0].lat, pts[0].lon, departureRunway);
+    if (!meets && departureRunway != nullptr && departureRunway[0] != '\0' &&
+        detail::LegMeetsRunway(airport, lat, lon, pts[0].lat, pts[0].lon)) {
+        // The leg meets the departure runway alone: a crossing where the route's first point
+        // off the runway's band lies on its other side.
+        const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, departureRunway);
+        if (rw.found) {
+            const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+            const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+            std::size_t upTo = 0;
+            while (upTo < pts.size()) {
+                float along = 0.0f, cross = 0.0f;
+                detail::RunwayFrame(rw, pts[upTo].lat, pts[upTo].lon, &along, &cross);
+                if (std::fabs(cross) > band) break;
+                ++upTo;
+            }
+            if (upTo < pts.size())
+                meets = CrossesDepartureRunway(airport, departureRunway, upTo + 2,
+                                               [&](std::size_t k, double* la, double* lo) {
+                                                   *la = k == 0 ? lat : pts[k - 1].lat;
+                                                   *lo = k == 0 ? lon : pts[k - 1].lon;
+                                               });
+        }
+    }
+    if (!meets) return false;
+    AddJoinPoint(flight, lat, lon);
+    if (developerDEBUG)
+        LogRaw("Vorlane:taxi route begins at the aircraft: its way onto the first point meets a runway\n");
+    return true;
+}
+
 // The departure route of one request into the flight's taxi points, made with the request's
 // searches (those of earlier frames carried on).
 void DepartureRoute(pilot* flight, DepartureWork& request);
@@ -1417,6 +1461,7 @@ void DepartureRequest(pilot* flight, DepartureWork& request) {
     // found, which may be a route of another airport altogether.
     if (request.searches.Budget().FrameSpent()) return;
     JoinDepartureWhereReached(flight);
+    LeadInFromAircraftAcrossRunway(flight, flight->departureAirport, flight->departureRunway);
 }
 
 void DepartureRoute(pilot* flight, DepartureWork& request) {
@@ -2082,6 +2127,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             // One node is a route too where the aircraft stands nearer the parking's node than
             // any other (a small field's apron): the stand leg leads on from it.
             if (!flight->taxiPoints.empty()) AddStandLeg(flight, airport, lat, lon, heading, name);
+            LeadInFromAircraftAcrossRunway(flight, airport, nullptr);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",

@@ -807,6 +807,64 @@ TEST_F(DepartureTaxiTest, PaintedLinesEndOnTheRunwayNotOnALineBesideIt) {
     }
 }
 
+// Stands whose way onto the painted lines lies across a runway (the apron's lines stop at the
+// runway's edge, and the nodes the route may begin at lie on its far side): at Caernarfon
+// (tests/fixtures/apt/EGCK.dat) from GA Ramp 1 across 02/20 to 08, at Bremerhaven
+// (tests/fixtures/apt/EDWB.dat) from the Repair Facility across 07/25 to 16, and across 25
+// itself to its holding point on the far side. The leg from the aircraft onto the route's
+// first point met the runway with no crossing of it: no hold-short, no clearance, the lights
+// straight over it. The runway is the route's first crossing, not a take-off entry, its stop
+// off the runway on the aircraft's side, and an aircraft that follows the lights is on the
+// runway only once cleared across it.
+TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndCleared) {
+    struct Case {
+        const char *ident, *parking, *runway, *crossed;
+    };
+    const Case cases[] = {
+        {"EGCK", "GA Ramp 1", "08", "02"},
+        {"EDWB", "Repair Facility", "16", "07"},
+        {"EDWB", "Repair Facility", "25", "07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ident) + " " + c.parking + " to " + c.runway + " across " + c.crossed);
+        pilotObj.departureAirport = Parser();
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(c.ident) + ".dat"), c.ident), 1);
+        ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+        departFrom(c.parking, c.runway);
+        pushBack(30.0);
+        pilotObj.runwayCrossings.clear();
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const Parser::runway& a = end(c.crossed);
+        const Parser::runway& b = end(VK::TaxiPath::detail::ReciprocalRunwayDesignator(c.crossed));
+        const auto isCrossed = [&](const pilot::runwayCrossing& x) { return x.name == a.name || x.name == b.name; };
+        const auto side = [&](double lat, double lon) {
+            const double cosLat = std::cos(a.lat * M_PI / 180.0);
+            const double ux = (b.lon - a.lon) * cosLat, uy = b.lat - a.lat;
+            return ((lon - a.lon) * cosLat * uy - (lat - a.lat) * ux) > 0.0;
+        };
+        const auto& crossings = pilotObj.runwayCrossings;
+        ASSERT_FALSE(crossings.empty()) << "the runway met on the way onto the route is crossed";
+        const pilot::runwayCrossing& first = crossings.front();
+        EXPECT_TRUE(isCrossed(first)) << first.name;
+        EXPECT_FALSE(first.isTakeoffRunwayEntry);
+        EXPECT_FALSE(onRunwayPavement(a, b, first.holdShortLat, first.holdShortLon))
+            << "held short off the runway, not at " << first.holdShortLat << " " << first.holdShortLon;
+        EXPECT_EQ(side(first.holdShortLat, first.holdShortLon), side(pilotObj.lat, pilotObj.lon))
+            << "on the aircraft's side";
+        bool onRunway = false, unclearedOn = false;
+        taxiAlongTheLights([&]() {
+            if (!onRunwayPavement(a, b, pilotObj.lat, pilotObj.lon)) return;
+            onRunway = true;
+            bool cleared = false;
+            for (const auto& x : crossings) cleared = cleared || (isCrossed(x) && x.crossingCleared);
+            unclearedOn = unclearedOn || !cleared;
+        });
+        EXPECT_TRUE(onRunway) << "the lights lead over the runway";
+        EXPECT_FALSE(unclearedOn) << "on the runway before it was cleared";
+    }
+}
+
 // A stand on a part of the network that does not lead to the departure runway: the local
 // search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
 // At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;
