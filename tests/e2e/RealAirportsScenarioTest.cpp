@@ -942,18 +942,6 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(down, std::hypot(runN, runE) / 2.0) << "half the runway or more ahead";
 }
 
-<<<<<<< HEAD
-// Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
-// from Gate 01 to 24R comes up a line in line with runway 06C/24C from beyond its 06C end,
-// runs along it end to end and leaves it beyond 24C for 24R. A user who asks for taxi is
-// told to hold short of 06C, stops short of its end and rolls on only once cleared across.
-// Before, the lights ran onto 06C/24C with no crossing: no hold short, no clearance.
-TEST(RealAirportsScenario, AtPalmaARunwayComeOntoOverItsEndIsHeldShortOfAndCleared) {
-    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realend-lepa");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"LEPA", "LEIB", "--out", root});
-=======
 // North Bay (X-Plane 12 layout): the taxi network is painted lines alone, and from the
 // Voyageur Apron, pushed back, the nodes the way to 08 may begin at lie west of runway 18/36:
 // the apron's lines stop at its edge. A user who files the plan, asks for taxi and follows
@@ -965,27 +953,10 @@ TEST(RealAirportsScenario, AtNorthBayTheWayOntoThePaintedLinesAcrossARunwayIsHel
     const std::string work = testsupport::makeTempDir("realjoin-cyyb");
     const std::string root = work + "/root";
     const testsupport::ProcessResult built = realSimRoot({"CYYB", "CYSB", "--out", root});
->>>>>>> s18-join
     ASSERT_EQ(built.exitCode, 0) << built.output;
     testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                            "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-<<<<<<< HEAD
-    const std::string scenario = testsupport::writeFile(work, "lepa.scn", R"scn(place 39.54803458 2.72221224 31.92
-set sim/weather/aircraft/wind_now_direction_degt 240
-set sim/weather/wind_direction_degt 240
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'LEPA' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^LEPA$"
-key TAB
-type LEIB
-=======
     const std::string scenario = testsupport::writeFile(work, "cyyb.scn", R"scn(place 46.3605344 -79.4213029 77.69
 set sim/weather/aircraft/wind_now_direction_degt 65
 set sim/weather/wind_direction_degt 65
@@ -1000,7 +971,6 @@ frames 2
 click-text "^CYYB$"
 key TAB
 type CYSB
->>>>>>> s18-join
 key TAB
 key TAB
 key TAB
@@ -1008,7 +978,66 @@ key END
 key BACK
 type 45
 click-text "^VFR$"
-<<<<<<< HEAD
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway (18|36)$" within 30
+expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended east of 18/36, off its pavement (46 m wide), until it was cleared.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "CYYB");
+    ASSERT_TRUE(ends.count("18"));
+    EXPECT_LT(northOf(ends.at("18"), stops[0]), -23.0) << "held short of 18, east of its pavement";
+}
+// Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
+// from Gate 01 to 24R comes up a line in line with runway 06C/24C from beyond its 06C end,
+// runs along it end to end and leaves it beyond 24C for 24R. A user who asks for taxi is
+// told to hold short of 06C, stops short of its end and rolls on only once cleared across.
+// Before, the lights ran onto 06C/24C with no crossing: no hold short, no clearance.
+TEST(RealAirportsScenario, AtPalmaARunwayComeOntoOverItsEndIsHeldShortOfAndCleared) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realend-lepa");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"LEPA", "LEIB", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "lepa.scn", R"scn(place 39.54803458 2.72221224 31.92
+set sim/weather/aircraft/wind_now_direction_degt 240
+set sim/weather/wind_direction_degt 240
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'LEPA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^LEPA$"
+key TAB
+type LEIB
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
 click-text "^Insert Flightplan$"
 click-text "^Runway 24R$" within 600
 seconds 2
@@ -1025,27 +1054,12 @@ click-text "^Request cross runway 06C$" within 30
 expect speech "^Cross runway zero six center , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
 seconds 2
 follow-lights 15 within 600
-=======
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway (18|36)$" within 30
-expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
->>>>>>> s18-join
 )scn");
     const testsupport::ProcessResult run = testsupport::runProcess(
         {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
          VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-<<<<<<< HEAD
     // The lights ended short of 06C's end, then on beyond it once the crossing was cleared.
     const std::vector<std::pair<double, double>> stops = lightStops(run.output);
     ASSERT_GE(stops.size(), 2u) << run.output;
@@ -1060,14 +1074,6 @@ expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eigh
     };
     EXPECT_LT(down(stops[0]), -10.0) << "held short of 06C's end";
     EXPECT_GT(down(stops[1]), 0.0) << "on past 06C's end once cleared";
-=======
-    // The lights ended east of 18/36, off its pavement (46 m wide), until it was cleared.
-    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
-    ASSERT_GE(stops.size(), 1u) << run.output;
-    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "CYYB");
-    ASSERT_TRUE(ends.count("18"));
-    EXPECT_LT(northOf(ends.at("18"), stops[0]), -23.0) << "held short of 18, east of its pavement";
->>>>>>> s18-join
 }
 
 namespace {
