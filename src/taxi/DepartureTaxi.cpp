@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <set>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -2203,11 +2205,20 @@ private:
 // kStandReachM count, so any node of a cost beyond this lies past every one that counts.
 constexpr double kStandCandidateBandM = 400.0;
 
+// Where an aircraft that landed on a runway leaves it: on a taxi node at most this far
+// beside its centre line; its arrival route then starts at a node within
+// kVacatedStartReachM of it (the route's own reach from where the aircraft stands).
+constexpr float kVacatedBesideM = 200.0f;
+constexpr double kVacatedStartReachM = 300.0;
+
 // ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context);
-// with asked, only for the parkings it marks (the others are told unreachable).
+// with asked, only for the parkings it marks (the others are told unreachable). With
+// orFromAnyRunway, where none of those is reachable from the aircraft, those reachable from
+// wherever an aircraft leaves any of the airport's runways.
 std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph,
                                       const NodesByLatitude& byLatitude, const char* runway, double lat, double lon,
-                                      float heading, const std::vector<bool>* asked = nullptr) {
+                                      float heading, const std::vector<bool>* asked = nullptr,
+                                      bool orFromAnyRunway = false) {
     std::vector<bool> reachable;
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
     const int n = graph.nodeCount();
@@ -2235,8 +2246,70 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
         }
         ++parts;
     }
-    // The parts the aircraft joins: near it on the ground, else along its landing runway.
+    // The parts an aircraft joins wherever it leaves any runway: those of every node within
+    // the reach of a node beside one. False where a runway has no node beside it (its route
+    // starts wherever the nearest nodes lie): nothing is told.
     std::set<int> joined;
+    const auto joinFromAnyRunway = [&]() {
+        std::vector<char> beside(static_cast<std::size_t>(n), 0);
+        for (const Parser::runway& end : airport.runways) {
+            const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, end.name);
+            if (!rw.found) return false;
+            bool any = false;
+            for (int i = 0; i < n; ++i) {
+                if (!graph.hasEdges(i)) continue;
+                float along = 0.0f, cross = 0.0f;
+                detail::RunwayFrame(rw, airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, &along, &cross);
+                if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= kVacatedBesideM) {
+                    beside[static_cast<std::size_t>(i)] = 1;
+                    any = true;
+                }
+            }
+            if (!any) return false;
+        }
+        // Each part is joined by the first of its nodes found within the reach of a node
+        // beside a runway, the way there over no runway: the nodes beside in square cells as
+        // wide as the reach, each node of a part not joined yet looking in the 3 x 3 cells
+        // about it.
+        const double cellLat = kVacatedStartReachM / geo::kMetresPerDegreeEquator;
+        double cellLon = cellLat;
+        for (int i = 0; i < n; ++i)
+            if (beside[static_cast<std::size_t>(i)]) {
+                cellLon = cellLat / std::max(0.01, geo::CosDeg(airport.puntiTaxi[static_cast<std::size_t>(i)].lat));
+                break;
+            }
+        const auto cellOf = [&](double la, double lo, long long dy, long long dx) {
+            const double y = std::floor(la / cellLat), x = std::floor(lo / cellLon);
+            if (!(std::fabs(y) < 1e8 && std::fabs(x) < 1e8)) return std::numeric_limits<long long>::min();
+            return (static_cast<long long>(y) + dy) * 1000000000LL + static_cast<long long>(x) + dx;
+        };
+        std::unordered_map<long long, std::vector<int>> cells;
+        for (int i = 0; i < n; ++i) {
+            if (!beside[static_cast<std::size_t>(i)]) continue;
+            const auto& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
+            cells[cellOf(node.lat, node.lon, 0, 0)].push_back(i);
+        }
+        std::vector<char> reached(static_cast<std::size_t>(n), 0);  // by part
+        for (int j = 0; j < n; ++j) {
+            if (!graph.hasEdges(j) || reached[static_cast<std::size_t>(part[j])]) continue;
+            const auto& to = airport.puntiTaxi[static_cast<std::size_t>(j)];
+            for (long long dy = -1; dy <= 1 && !reached[static_cast<std::size_t>(part[j])]; ++dy)
+                for (long long dx = -1; dx <= 1 && !reached[static_cast<std::size_t>(part[j])]; ++dx) {
+                    const auto cell = cells.find(cellOf(to.lat, to.lon, dy, dx));
+                    if (cell == cells.end()) continue;
+                    for (const int i : cell->second) {
+                        const auto& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
+                        if (!(geo::FlatMetresF(node.lat, node.lon, to.lat, to.lon) <= kVacatedStartReachM)) continue;
+                        if (detail::LegMeetsRunway(airport, node.lat, node.lon, to.lat, to.lon)) continue;
+                        reached[static_cast<std::size_t>(part[j])] = 1;
+                        joined.insert(part[j]);
+                        break;
+                    }
+                }
+        }
+        return true;
+    };
+    // The parts the aircraft joins: near it on the ground, else along its landing runway.
     for (const auto& s : detail::CollectStartsNear(airport, graph, lat, lon, heading, 300.0f, 48))
         if (s.node >= 0 && s.node < n) joined.insert(part[s.node]);
     const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
@@ -2248,11 +2321,9 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
             if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= 70.0f) joined.insert(part[i]);
         }
     }
-    if (joined.empty()) return reachable;
     // A parking's route ends at one of the nodes near it that the arrival search takes: of
     // the network's 128 cheapest candidates, those within kStandReachM. Those of the nodes in
     // the band about it are the same ones.
-    reachable.assign(airport.parkings.size(), false);
     std::vector<int> near;
     // Whether a candidate among those of the nodes given that lies within kStandReachM is on
     // a joined part; unsure set when one within it is a runway's node, or dearer than its
@@ -2270,25 +2341,36 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
         }
         return false;
     };
-    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
-        if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
-        const Parser::parking& p = airport.parkings[k];
-        // A node off every runway within the stand's reach costs its distance, so every
-        // node before it in the candidates' order lies within the reach too: it is among
-        // the 128 cheapest of the band exactly when it is among those of the nodes within
-        // the reach, and those decide the stand unless a runway's node (250 dearer) within
-        // it might be among the band's, or a node whose position is no number is near.
-        byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
-        bool unsure = false;
-        for (const int i : near) unsure = unsure || !std::isfinite(airport.puntiTaxi[static_cast<std::size_t>(i)].lon);
-        if (!unsure && reached(p, &unsure)) {
-            reachable[k] = true;
-            continue;
+    const auto tell = [&]() {
+        reachable.assign(airport.parkings.size(), false);
+        for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+            if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
+            const Parser::parking& p = airport.parkings[k];
+            // A node off every runway within the stand's reach costs its distance, so every
+            // node before it in the candidates' order lies within the reach too: it is among
+            // the 128 cheapest of the band exactly when it is among those of the nodes within
+            // the reach, and those decide the stand unless a runway's node (250 dearer) within
+            // it might be among the band's, or a node whose position is no number is near.
+            byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
+            bool unsure = false;
+            for (const int i : near)
+                unsure = unsure || !std::isfinite(airport.puntiTaxi[static_cast<std::size_t>(i)].lon);
+            if (!unsure && reached(p, &unsure)) {
+                reachable[k] = true;
+                continue;
+            }
+            if (!unsure) continue;
+            byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
+            reachable[k] = reached(p, nullptr);
         }
-        if (!unsure) continue;
-        byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
-        reachable[k] = reached(p, nullptr);
-    }
+    };
+    if (!joined.empty()) tell();
+    if (!orFromAnyRunway) return reachable;
+    for (std::size_t k = 0; k < reachable.size(); ++k)
+        if (reachable[k] && (asked == nullptr || (k < asked->size() && (*asked)[k]))) return reachable;
+    reachable.clear();
+    joined.clear();
+    if (joinFromAnyRunway() && !joined.empty()) tell();
     return reachable;
 }
 
@@ -2333,14 +2415,16 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
         }
         offered[k] = lit;
     }
-    // Where no offered stand can be told reachable (nothing of the network near the
-    // aircraft or its runway, or none of them on its part), reachability decides nothing.
+    // Where no offered stand can be told reachable from the aircraft (nothing of the network
+    // near it or its runway, or none of them on its part), those an aircraft reaches from
+    // wherever it leaves any runway: a stand on a piece of the network none of those places
+    // joins (a painted stand's own lead-in line, a taxi line of another piece within 130 m)
+    // gets no lights whatever the runway. Only where a runway has no taxi node beside it
+    // does reachability decide nothing.
     const std::vector<bool> reachable =
-        ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading, &offered);
-    bool any = false;
-    for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
-    if (any)
-        for (std::size_t k = 0; k < count; ++k) offered[k] = offered[k] && reachable[k];
+        ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading, &offered, true);
+    if (!reachable.empty())
+        for (std::size_t k = 0; k < count; ++k) offered[k] = offered[k] && k < reachable.size() && reachable[k];
     return offered;
 }
 

@@ -150,7 +150,8 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
 // category (AircraftCategory_FitsParking), that an arrival route's lights can reach (at an
 // airport with a taxi network, a connected taxi node within 130 m: a route ends no farther
 // from the stand; beyond, it would run straight over whatever lies between) and, where
-// that can be told, that a route from the aircraft reaches (ArrivalParkingsReachable).
+// that can be told, that a route from the aircraft reaches (ArrivalParkingsReachable), or,
+// where none of them is, that a route reaches from where an aircraft leaves some runway.
 // Always one entry per parking.
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
                                          float heading, int category);

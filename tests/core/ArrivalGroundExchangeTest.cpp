@@ -335,8 +335,9 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentNeverDrawsAStartAtAHoldShortLine) {
 // The parking drawn is one a route can reach from the aircraft. The airport's painted lines
 // make two parts: a taxiway beside runway 16/34 out to Ramp A, and a line far to the east
 // with three stands no route from the runway reaches. Whatever the draw, ground gets Ramp A:
-// on the ground beside the taxiway, and on final before landing (the runway's part). With
-// the aircraft joining neither part (nothing near it, another runway), the draw is among all.
+// on the ground beside the taxiway, on final before landing (the runway's part), and with
+// the aircraft joining neither part (nothing near it, another runway): the east line's
+// stands are reached from nowhere an aircraft leaves the runway.
 TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) {
     const std::string dir = testsupport::makeTempDir("arrival-reach");
     const std::string apt = aptfixture::writeApt(
@@ -363,12 +364,11 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) 
         const char* name;
         float lat, lon, heading;
         const char* runway;
-        bool onlyRampA;
     };
     const Case cases[] = {
-        {"on the ground beside the taxiway", 47.5003f, -122.1992f, 0.0f, "16", true},
-        {"on final for 16", 47.5500f, -122.2000f, 180.0f, "16", true},
-        {"far from both parts, another runway", 47.6000f, -122.3000f, 180.0f, "09", false},
+        {"on the ground beside the taxiway", 47.5003f, -122.1992f, 0.0f, "16"},
+        {"on final for 16", 47.5500f, -122.2000f, 180.0f, "16"},
+        {"far from both parts, another runway", 47.6000f, -122.3000f, 180.0f, "09"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,10 +384,7 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) 
             AssignArrivalParking(&pilotObj);
             given.insert(pilotObj.finalParkingName);
         }
-        if (c.onlyRampA)
-            EXPECT_EQ(given, std::set<std::string>{"ramp a"});
-        else
-            EXPECT_GT(given.size(), 1u);
+        EXPECT_EQ(given, std::set<std::string>{"ramp a"});
     }
 }
 

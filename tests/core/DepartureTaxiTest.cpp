@@ -29,6 +29,7 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
+#include "windows/ParkingMap.h"
 
 namespace file_DepartureTaxiTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
 
@@ -1730,6 +1731,72 @@ TEST_F(DepartureTaxiTest, RentonStandsOnLinesEndingPartwayAlongOthersAreReached)
             EXPECT_EQ(reachable[i], parkings[i].name == "SE GA Ramp") << parkings[i].name;
         }
     }
+}
+
+// Vienna (tests/fixtures/apt/LOWW.dat), a taxi network of painted lines alone: many of its
+// stands stand by short lead-in lines of their own, pieces of the network that no aircraft
+// leaving a runway joins, with a line of another piece within 130 m. Ground, drawing the
+// stand on final to any runway, and the parking map, opened before the landing runway is
+// known, give and offer none of them: the map offers exactly the stands an arrival route
+// reaches from where an aircraft leaves some runway, and ground on final no other.
+TEST_F(DepartureTaxiTest, StandsNoArrivalRouteReachesAreNeitherGivenNorOffered) {
+    Parser& m = pilotObj.arrivalAirport;
+    ASSERT_EQ(read(m, aptfixture::fixturePath("LOWW.dat"), "LOWW"), 1);
+    const std::size_t count = m.parkings.size();
+    constexpr double kRad = 3.14159265358979 / 180.0;
+    // The stands a route reaches from where an aircraft leaves some runway: standing on any
+    // taxi node 30 to 200 m from its centre line, facing away from it.
+    std::vector<bool> routed(count, false);
+    for (const Parser::runway& end : m.runways) {
+        const double h = end.heading * kRad;
+        const double cosLat = std::cos(end.lat * kRad);
+        for (const Parser::linePoint& node : m.puntiTaxi) {
+            if (node.neighbours.empty() && node.incoming.empty()) continue;
+            const double n = (node.lat - end.lat) * 111320.0, e = (node.lon - end.lon) * 111320.0 * cosLat;
+            const double along = n * std::cos(h) + e * std::sin(h), cross = e * std::cos(h) - n * std::sin(h);
+            if (along < 0.0 || along > 3600.0 || std::fabs(cross) < 30.0 || std::fabs(cross) > 200.0) continue;
+            pilotObj.lat = node.lat;
+            pilotObj.lon = node.lon;
+            pilotObj.heading = std::fmod(end.heading + (cross > 0.0 ? 90.0f : 270.0f), 360.0f);
+            std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", end.name);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (routed[k]) continue;
+                const Parser::parking& s = m.parkings[k];
+                pilotObj.RunwayParking.lat = s.lat;
+                pilotObj.RunwayParking.lon = s.lon;
+                pilotObj.RunwayParking.heading = s.heading;
+                std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", s.name.c_str());
+                TracciaTaxiPathToParking(&pilotObj);
+                const auto& pts = pilotObj.taxiPoints;
+                routed[k] = pts.size() >= 2 &&
+                            TaxiDistanceNm(pts.back().lat, pts.back().lon, s.lat, s.lon) * 1852.0 < 3.0;
+            }
+        }
+    }
+    const auto reached = std::count(routed.begin(), routed.end(), true);
+    ASSERT_GT(reached, 0);
+    ASSERT_LT(reached, static_cast<long>(count));
+    // Ground draws the stand on final, 5 nm out.
+    for (const Parser::runway& end : m.runways) {
+        SCOPED_TRACE(end.name);
+        const double h = end.heading * kRad, out = 5.0 * 1852.0 / 111320.0;
+        pilotObj.lat = end.lat - std::cos(h) * out;
+        pilotObj.lon = end.lon - std::sin(h) * out / std::cos(end.lat * kRad);
+        pilotObj.heading = end.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", end.name);
+        const std::vector<bool> offered =
+            ArrivalParkingsOffered(m, end.name, pilotObj.lat, pilotObj.lon, pilotObj.heading, -1);
+        ASSERT_EQ(offered.size(), count);
+        for (std::size_t k = 0; k < count; ++k)
+            EXPECT_FALSE(offered[k] && !routed[k]) << m.parkings[k].name << " given";
+    }
+    // The map opened on the way there, no landing runway known yet.
+    pilotObj.RunwayArrival.name[0] = '\0';
+    pilotObj.lat = 48.30;
+    pilotObj.lon = 16.20;
+    const ParkingMapModel map = ParkingMap_ModelOf(m);
+    ASSERT_EQ(map.parkings.size(), count);
+    for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(map.parkings[k].offered, routed[k]) << m.parkings[k].name;
 }
 
 // Without an assigned parking the lights lead to the nearest stand ground would give the
