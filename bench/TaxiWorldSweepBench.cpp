@@ -47,7 +47,8 @@
 // the painted airports alone, spread evenly over the file; SWEEP_SHARD=K/N those of them the
 // K-th of N processes sweeps (every N-th from the K-th, K from 0), the whole set taking the
 // best part of an hour on one core, LEBL alone (235 stands on 7,400 line nodes) a good part
-// of it; SWEEP_SKIP=ICAO[,ICAO...] leaves those airports out.
+// of it; SWEEP_SKIP=ICAO[,ICAO...] leaves those airports out. SWEEP_STOP_PAST_EDGE=1 stops an
+// aircraft whose runway has no exit 15 m past the runway's edge, not on the node beside it.
 // Skipped without the shared data.
 #include <benchmark/benchmark.h>
 
@@ -1111,7 +1112,20 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         }
         if (best < 0) continue;
         const auto& node = model.puntiTaxi[static_cast<std::size_t>(best)];
-        exits.push_back({e, node.lat, node.lon, end.heading, true});
+        // SWEEP_STOP_PAST_EDGE=1 stops the aircraft instead 15 m past the runway's edge on the
+        // way to that node, where a pilot who rolls off towards it stands (the node itself may
+        // lie on another runway beyond).
+        if (std::getenv("SWEEP_STOP_PAST_EDGE") != nullptr) {
+            double along, cross;
+            frame(end, node.lat, node.lon, &along, &cross);
+            const double t = (half + 15.0) / std::fabs(cross);
+            double centreLat, centreLon;
+            realtaxi::onCentreLine(end, along, &centreLat, &centreLon);
+            exits.push_back({e, centreLat + t * (node.lat - centreLat), centreLon + t * (node.lon - centreLon),
+                             end.heading, true});
+        } else {
+            exits.push_back({e, node.lat, node.lon, end.heading, true});
+        }
         ++total->exits;
     }
 

@@ -423,7 +423,8 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidatesAmong(const Parser& airport,
 // cannot get there without crossing or entering that runway; where an edge's nearest point
 // is such, the edge is joined farther along towards j, where the leg first stays clear (an
 // aircraft that left the runway beside the line that leads off it joins that line off the
-// runway, not on it).
+// runway, not on it). Where that leaves none, the nodes within reach whose leg meets a runway
+// are the starts (the way in crosses it).
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,

@@ -238,16 +238,22 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
         if (b.node < 0 || c.cost < b.cost) b = c;
     };
     const auto usable = [&](int i) { return graph.hasEdges(i) && !airport.puntiTaxi[i].isRunway; };
+    // The nodes within reach whose straight leg meets a runway: the starts left where there
+    // is no other (see below).
+    std::vector<TaxiNodeCandidate> across;
     for (int i = 0; i < n; ++i) {
         const Parser::linePoint& node = airport.puntiTaxi[i];
         if (!usable(i)) continue;
         const float d = geo::FlatMetresF(lat, lon, node.lat, node.lon, cosLat);
         if (!(d <= maxMetres)) continue;
-        if (LegMeetsRunway(airport, lat, lon, node.lat, node.lon)) continue;
         const float dev = std::fabs(geom::Normalise(geo::FlatBearingF(lat, lon, node.lat, node.lon, cosLat) - heading));
         TaxiNodeCandidate c;
         c.node = i;
         c.cost = kOffNetworkWeight * d + kHeadingWeight * dev;
+        if (LegMeetsRunway(airport, lat, lon, node.lat, node.lon)) {
+            across.push_back(c);
+            continue;
+        }
         offer(c);
     }
     // Along the edges: the aircraft joins edge i-j at the foot of its perpendicular (metres
@@ -304,6 +310,11 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
     std::vector<TaxiNodeCandidate> list;
     for (const TaxiNodeCandidate& c : best)
         if (c.node >= 0) list.push_back(c);
+    // Where every node within reach lies across a runway (an aircraft stopped between two
+    // runways, the network all on or beyond the other one), the way in crosses it: those
+    // nodes are the starts, the route begins at the aircraft and the runway is crossed on
+    // its first leg, held short of and cleared as any other.
+    if (list.empty()) list = std::move(across);
     SortAndKeep(list, maxCount);
     return list;
 }

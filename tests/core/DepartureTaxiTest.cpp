@@ -1799,6 +1799,72 @@ TEST_F(DepartureTaxiTest, StandsNoArrivalRouteReachesAreNeitherGivenNorOffered) 
     for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(map.parkings[k].offered, routed[k]) << m.parkings[k].name;
 }
 
+// Benalla (tests/fixtures/apt/YBLA.dat) has no taxi route network, and its painted lines lie on
+// or south of the paved 08R/26L, every node of them at least 147 m from the centre line of
+// the grass 08L/26R beside it. An aircraft that landed 08L and stopped off its south edge,
+// between the two runways, within reach of the lines (their nodes lie in 08L's first 80 m
+// along), reaches every node only across 08R: it still gets a route to its
+// stand, begun where it stands, whose first crossing is 08R (held short off 08R's pavement,
+// on the aircraft's side), not none at all.
+TEST_F(DepartureTaxiTest, AnArrivalStoppedBetweenTwoRunwaysIsLedAcrossTheOther) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("YBLA.dat"), "YBLA"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "08L");
+    const Parser::runway& landed = end("08L");
+    const Parser::runway& landedFar = end("26R");
+    const Parser::runway& a = end("08R");
+    const Parser::runway& b = end("26L");
+    struct Case {
+        double along;  // share of 08L's length from its threshold
+        const char* stand;
+    };
+    const Case cases[] = {{0.15, "Start 2"}, {0.22, "Start 1"}, {0.3, "Start 1"}};
+    const double cosLat = std::cos(landed.lat * M_PI / 180.0);
+    const double ux = (landedFar.lon - landed.lon) * cosLat * 111320.0, uy = (landedFar.lat - landed.lat) * 111320.0;
+    const double length = std::hypot(ux, uy);
+    // 15 m past 08L's south edge (the runway's right, rolling east).
+    const double off = landed.width / 2.0 + 15.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stand) + " from " + std::to_string(k.along));
+        const Parser::parking* stand = nullptr;
+        for (const auto& p : pilotObj.departureAirport.parkings)
+            if (p.name == k.stand) stand = &p;
+        ASSERT_NE(stand, nullptr);
+        const double east = k.along * ux + off * uy / length, north = k.along * uy - off * ux / length;
+        pilotObj.lat = landed.lat + north / 111320.0;
+        pilotObj.lon = landed.lon + east / (cosLat * 111320.0);
+        pilotObj.heading = landed.heading;
+        ASSERT_FALSE(onRunwayPavement(a, b, pilotObj.lat, pilotObj.lon));
+        ASSERT_FALSE(onRunwayPavement(landed, landedFar, pilotObj.lat, pilotObj.lon));
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", k.stand);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u) << "no route to the stand";
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon) * 1852.0, 5.0);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 1.0);
+        guideFromRoute();
+        pilotObj.runwayCrossings.clear();
+        DetectRunwayCrossings(&pilotObj);
+        const auto& crossings = pilotObj.runwayCrossings;
+        ASSERT_FALSE(crossings.empty()) << "08R is crossed on the way in";
+        const pilot::runwayCrossing& first = crossings.front();
+        EXPECT_TRUE(first.name == a.name || first.name == b.name) << first.name;
+        EXPECT_FALSE(first.isTakeoffRunwayEntry);
+        EXPECT_FALSE(onRunwayPavement(a, b, first.holdShortLat, first.holdShortLon))
+            << "held short on 08R at " << first.holdShortLat << " " << first.holdShortLon;
+        const auto side = [&](double lat, double lon) {
+            const double cx = (b.lon - a.lon) * cosLat, cy = b.lat - a.lat;
+            return ((lon - a.lon) * cosLat * cy - (lat - a.lat) * cx) > 0.0;
+        };
+        EXPECT_EQ(side(first.holdShortLat, first.holdShortLon), side(pilotObj.lat, pilotObj.lon))
+            << "on the aircraft's side";
+    }
+}
+
 // Without an assigned parking the lights lead to the nearest stand ground would give the
 // aircraft; where no stand takes its kind (a jet at Puerto Aysen, tests/fixtures/apt/SCPF.dat,
 // whose starts all take props or turboprops: ground says "parking of your choice"), to the
