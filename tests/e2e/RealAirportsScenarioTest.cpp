@@ -61,6 +61,60 @@ std::string phases(const std::string& log) {
     return out;
 }
 
+// The plugin's settings the tests start it with: started by itself and speaking; the same
+// with no SID or STAR to pick; and as AutoFly flies it, with no welcome and no squawk check.
+const char* const kSpeech = "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n";
+const char* const kSpeechNoSidStar =
+    "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+    "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n";
+const char* const kAutoFly =
+    "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n";
+
+// A simulator root cut for `airports` in a fresh folder named after `name` (the root is the
+// folder's "root"), with `settings` as the plugin's settings once the cut succeeded.
+struct CutRoot {
+    std::string work, root;
+    testsupport::ProcessResult built;
+};
+
+CutRoot cutRoot(const std::string& name, std::vector<std::string> airports, const std::string& settings) {
+    CutRoot cut;
+    cut.work = testsupport::makeTempDir(name);
+    cut.root = cut.work + "/root";
+    airports.insert(airports.end(), {"--out", cut.root});
+    cut.built = realSimRoot(airports);
+    if (cut.built.exitCode == 0)
+        testsupport::writeFile(cut.root + "/Resources/plugins/Vorlane", "settings.ini", settings);
+    return cut;
+}
+
+// A scenario's opening lines: the aircraft placed at `place` ("lat lon heading"), the wind
+// from `windFrom` at `windKts` (no wind set when `windFrom` is empty), the engines, COM1 and
+// the tail number set; once the plugin found `icao`, the plan form opened with the departure
+// field left behind.
+std::string scenarioOpening(const std::string& place, const std::string& windFrom, const std::string& windKts,
+                            const std::string& engines, const std::string& com1, const std::string& icao) {
+    std::string out = "place " + place + "\n";
+    if (!windFrom.empty())
+        out += "set sim/weather/aircraft/wind_now_direction_degt " + windFrom +
+               "\nset sim/weather/wind_direction_degt " + windFrom +
+               "\nset sim/cockpit2/gauges/indicators/wind_speed_kts " + windKts + "\n";
+    out += "set sim/flightmodel/engine/ENGN_running " + engines +
+           "\nset sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 +
+           "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + icao +
+           "' within 1\nseconds 3\nclick-text \"^File flight plan$\" within 10\nframes 2\nclick-text \"^" + icao +
+           "$\"\nkey TAB\n";
+    return out;
+}
+
+// Flies `scenario` in xpsim in the simulator root `root` with the plugin, from the folder `work`.
+testsupport::ProcessResult fly(const std::string& work, const std::string& root, const std::string& scenario,
+                               const std::string& xp) {
+    return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                    "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10",
+                                    "--xp", xp, "--verbose"});
+}
+
 }  // namespace
 
 // Bad arguments end with a line saying what is wrong and leave nothing behind: an ident is
@@ -273,18 +327,10 @@ TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRu
     };
     for (const Departure& d : departures) {
         SCOPED_TRACE(d.airports[0] + " -> " + d.airports[1] + ", X-Plane " + d.xp);
-        const std::string work = testsupport::makeTempDir("realdep-" + d.airports[0]);
-        const std::string root = work + "/root";
-        std::vector<std::string> args = d.airports;
-        args.insert(args.end(), {"--out", root});
-        const testsupport::ProcessResult built = realSimRoot(args);
+        const auto& [work, root, built] = cutRoot("realdep-" + d.airports[0], d.airports, kSpeech);
         ASSERT_EQ(built.exitCode, 0) << built.output;
-        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
         const std::string scenario = testsupport::writeFile(work, "departure.scn", departureScenario(d));
-        const testsupport::ProcessResult run = testsupport::runProcess(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root,
-             "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", d.xp, "--verbose"});
+        const testsupport::ProcessResult run = fly(work, root, scenario, d.xp);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string log = testsupport::readFile(root + "/Log.txt");
 
@@ -384,13 +430,8 @@ std::map<std::string, std::pair<double, double>> stands(const std::string& aptDa
 // keeps the tower it was handed to; after the touchdown the aircraft rolls on its gear.
 TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParking) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realflight-scte");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"SCTE", "SCBA", "--out", root});
+    const auto& [work, root, built] = cutRoot("realflight-scte", {"SCTE", "SCBA"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
     const testsupport::ProcessResult run = testsupport::runProcess(
         {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
@@ -466,28 +507,13 @@ double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
 // clearance: the runway the flight is about to take off from is crossed as any other.
 TEST(RealAirportsScenario, AtFlyingCloudTheDepartureRunwayIsCrossedOnlyOnceGroundClearsIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realcross-kfcm");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"KFCM", "KSTP", "--out", root});
+    const auto& [work, root, built] = cutRoot("realcross-kfcm", {"KFCM", "KSTP"}, kSpeech);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
     // The readbacks the pilot gives (the ground's instruction, then each crossing clearance)
     // are waited for before the lights are followed: the lights lead on once they are given.
-    const std::string scenario = testsupport::writeFile(work, "kfcm.scn", R"scn(place 44.82487341 -93.45127169 219.61
-set sim/weather/aircraft/wind_now_direction_degt 280
-set sim/weather/wind_direction_degt 280
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KFCM' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^KFCM$"
-key TAB
-key ctrl+a
+    const std::string scenario = testsupport::writeFile(
+        work, "kfcm.scn",
+        scenarioOpening("44.82487341 -93.45127169 219.61", "280", "8", "0,0", "121700", "KFCM") + R"scn(key ctrl+a
 type KSTP
 key TAB
 key TAB
@@ -530,9 +556,7 @@ expect speech "^Cross runway two eight right , (will [^,]*, )?Delta one two tree
 seconds 2
 follow-lights 20 within 600
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Where each row of lights ended: at the bar of 10R, at the bar of 28R (after 10R), and
@@ -557,23 +581,11 @@ follow-lights 20 within 600
 // comes back onto the runway only on a clearance of its own.
 TEST(RealAirportsScenario, AtBalmacedaARunwayLeftToItsFarSideIsClearedAgainBeforeItIsEntered) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realcross-scba");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"SCBA", "SCTE", "--out", root});
+    const auto& [work, root, built] = cutRoot("realcross-scba", {"SCBA", "SCTE"}, kSpeech);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
-    const std::string scenario = testsupport::writeFile(work, "scba.scn", R"scn(place -45.91889698 -71.69799441 115.85
-set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'SCBA' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^SCBA$"
-key TAB
-key ctrl+a
+    const std::string scenario = testsupport::writeFile(
+        work, "scba.scn",
+        scenarioOpening("-45.91889698 -71.69799441 115.85", "", "", "0,0", "121900", "SCBA") + R"scn(key ctrl+a
 type SCTE
 key TAB
 key TAB
@@ -615,9 +627,7 @@ click-text "^Report runway 27 vacated$" within 30
 expect speech "continue taxi, hold short runway two seven" within 60
 seconds 2
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "11", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "11");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Where each row of lights ended: at the bar south of 09/27, then north of it.
@@ -641,27 +651,11 @@ seconds 2
 // behind the aircraft.
 TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeoffExchange) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realentry-scci");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"SCCI", "SCBA", "--out", root});
+    const auto& [work, root, built] = cutRoot("realentry-scci", {"SCCI", "SCBA"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "scci.scn", R"scn(place -53.00349400 -70.85861600 254.0
-set sim/weather/aircraft/wind_now_direction_degt 70
-set sim/weather/wind_direction_degt 70
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'SCCI' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^SCCI$"
-key TAB
-type SCBA
+    const std::string scenario = testsupport::writeFile(
+        work, "scci.scn",
+        scenarioOpening("-53.00349400 -70.85861600 254.0", "70", "8", "1,1", "121900", "SCCI") + R"scn(type SCBA
 key TAB
 key TAB
 key TAB
@@ -690,9 +684,7 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
 click-text "^(Report ready for takeoff|Request takeoff)$" within 60
 expect text "cleared for takeoff" within 60
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Off 12 the aircraft is on 07: ground hands it to the tower, and sends it on to no runway.
@@ -715,27 +707,11 @@ expect text "cleared for takeoff" within 60
 // lights were laid and nothing more was offered.
 TEST(RealAirportsScenario, AtChiangRaiTheLightsLeadOntoTheRunwayWhereThePaintedLinesMeetIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realentry-vtct");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"VTCT", "VTCC", "--out", root});
+    const auto& [work, root, built] = cutRoot("realentry-vtct", {"VTCT", "VTCC"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "vtct.scn", R"scn(place 19.95434538 99.88005442 299.0
-set sim/weather/aircraft/wind_now_direction_degt 30
-set sim/weather/wind_direction_degt 30
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118400
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'VTCT' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^VTCT$"
-key TAB
-type VTCC
+    const std::string scenario = testsupport::writeFile(
+        work, "vtct.scn",
+        scenarioOpening("19.95434538 99.88005442 299.0", "30", "8", "1,1", "118400", "VTCT") + R"scn(type VTCC
 key TAB
 key TAB
 key TAB
@@ -760,9 +736,7 @@ follow-lights 15 within 600
 click-text "^(Report ready for takeoff|Request takeoff)$" within 60
 expect text "cleared for takeoff" within 60
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The lights ended at 03's bar, then on 03's pavement well down it, where the lines meet it.
@@ -789,27 +763,11 @@ expect text "cleared for takeoff" within 60
 // clears the take-off.
 TEST(RealAirportsScenario, AtYarmouthTheRunwayEnteredPastItsMiddleIsBackTrackedNotCrossed) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realbacktrack-cyqi");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"CYQI", "CYHZ", "--out", root});
+    const auto& [work, root, built] = cutRoot("realbacktrack-cyqi", {"CYQI", "CYHZ"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "cyqi.scn", R"scn(place 43.83015911 -66.08773777 267.67
-set sim/weather/aircraft/wind_now_direction_degt 315
-set sim/weather/wind_direction_degt 315
-set sim/cockpit2/gauges/indicators/wind_speed_kts 12
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123000
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'CYQI' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^CYQI$"
-key TAB
-type CYHZ
+    const std::string scenario = testsupport::writeFile(
+        work, "cyqi.scn",
+        scenarioOpening("43.83015911 -66.08773777 267.67", "315", "12", "1,1", "123000", "CYQI") + R"scn(type CYHZ
 key TAB
 key TAB
 key TAB
@@ -835,9 +793,7 @@ follow-lights 15 within 600
 click-text "^(Report ready for takeoff|Request takeoff)$" within 60
 expect text "cleared for takeoff" within 60
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // What was said: no crossing of 33 and no report at a holding point on the way along it
@@ -872,27 +828,11 @@ expect text "cleared for takeoff" within 60
 // lights stopped on that line beside the runway, off it and short of any bar.
 TEST(RealAirportsScenario, AtBergenTheLightsLeadOntoTheRunwayNotToALineBesideIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realentry-enbr");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"ENBR", "ENVA", "--out", root});
+    const auto& [work, root, built] = cutRoot("realentry-enbr", {"ENBR", "ENVA"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "enbr.scn", R"scn(place 60.29093611 5.22842062 178.41
-set sim/weather/aircraft/wind_now_direction_degt 350
-set sim/weather/wind_direction_degt 350
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'ENBR' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^ENBR$"
-key TAB
-type ENVA
+    const std::string scenario = testsupport::writeFile(
+        work, "enbr.scn",
+        scenarioOpening("60.29093611 5.22842062 178.41", "350", "8", "1,1", "121900", "ENBR") + R"scn(type ENVA
 key TAB
 key TAB
 key TAB
@@ -920,9 +860,7 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119100
 click-text "^(Report ready for takeoff|Request takeoff)$" within 60
 expect text "cleared for takeoff" within 60
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The lights ended at 35's bar, then on 35's centre line, the runway's far half ahead.
@@ -950,27 +888,11 @@ expect text "cleared for takeoff" within 60
 // the aircraft over the runway.
 TEST(RealAirportsScenario, AtNorthBayTheWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndCleared) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realjoin-cyyb");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"CYYB", "CYSB", "--out", root});
+    const auto& [work, root, built] = cutRoot("realjoin-cyyb", {"CYYB", "CYSB"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "cyyb.scn", R"scn(place 46.3605344 -79.4213029 77.69
-set sim/weather/aircraft/wind_now_direction_degt 65
-set sim/weather/wind_direction_degt 65
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122950
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'CYYB' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^CYYB$"
-key TAB
-type CYSB
+    const std::string scenario = testsupport::writeFile(
+        work, "cyyb.scn",
+        scenarioOpening("46.3605344 -79.4213029 77.69", "65", "8", "1,1", "122950", "CYYB") + R"scn(type CYSB
 key TAB
 key TAB
 key TAB
@@ -991,9 +913,7 @@ follow-lights 15 within 600
 click-text "^Request cross runway (18|36)$" within 30
 expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The lights ended east of 18/36, off its pavement (46 m wide), until it was cleared.
@@ -1010,27 +930,11 @@ expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eigh
 // Before, the lights ran onto 06C/24C with no crossing: no hold short, no clearance.
 TEST(RealAirportsScenario, AtPalmaARunwayComeOntoOverItsEndIsHeldShortOfAndCleared) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realend-lepa");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"LEPA", "LEIB", "--out", root});
+    const auto& [work, root, built] = cutRoot("realend-lepa", {"LEPA", "LEIB"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
-    const std::string scenario = testsupport::writeFile(work, "lepa.scn", R"scn(place 39.54803458 2.72221224 31.92
-set sim/weather/aircraft/wind_now_direction_degt 240
-set sim/weather/wind_direction_degt 240
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'LEPA' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^LEPA$"
-key TAB
-type LEIB
+    const std::string scenario = testsupport::writeFile(
+        work, "lepa.scn",
+        scenarioOpening("39.54803458 2.72221224 31.92", "240", "8", "1,1", "121600", "LEPA") + R"scn(type LEIB
 key TAB
 key TAB
 key TAB
@@ -1055,9 +959,7 @@ expect speech "^Cross runway zero six center , (will [^,]*, )?november seven tre
 seconds 2
 follow-lights 15 within 600
 )scn");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // The lights ended short of 06C's end, then on beyond it once the crossing was cleared.
@@ -1326,8 +1228,7 @@ struct PushedBack {
 testsupport::ProcessResult flyPushedBack(const PushedBack& d, const std::string& root, const std::string& dir) {
     std::filesystem::create_directories(dir);
     std::filesystem::remove(root + "/Log.txt");
-    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini", kSpeech);
     std::ostringstream stand;
     stand.precision(10);
     stand << d.stand.first << " " << d.stand.second << " " << d.standHeading;
@@ -1678,13 +1579,8 @@ TEST(RealAirportsScenario, AtSeattleTheLightsOffTheHighSpeedExitBeginOnItAndKeep
 // and the flight never ended.
 TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realflight-kpbg");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"KMAL", "KPBG", "--out", root});
+    const auto& [work, root, built] = cutRoot("realflight-kpbg", {"KMAL", "KPBG"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     const std::string scenario =
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kmal-kpbg.scn") +
         "seconds 10\ncommand Vorlane/test/log_aircraft\n";
@@ -1755,13 +1651,8 @@ TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTh
 // network of their own, and the lights ran from the runway along a bar to a stand.
 TEST(RealAirportsScenario, AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realflight-ycga");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"YBCG", "YCGA", "--out", root});
+    const auto& [work, root, built] = cutRoot("realflight-ycga", {"YBCG", "YCGA"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     const std::string scenario =
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-ybcg-ycga.scn") +
         "seconds 10\ncommand Vorlane/test/log_aircraft\n";
@@ -1833,15 +1724,11 @@ TEST(RealAirportsScenario, AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEnd
 // flight ends at the stand.
 TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realflight-kbid");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"KWST", "KBID", "--out", root});
+    const auto& [work, root, built] = cutRoot("realflight-kbid", {"KWST", "KBID"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     const std::string scn = testsupport::writeFile(
-        work, "kbid.scn", testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kwst-kbid.scn"));
+        work, "kbid.scn",
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kwst-kbid.scn"));
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
     const testsupport::ProcessResult run = testsupport::runProcess(
         {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
@@ -1941,13 +1828,8 @@ seconds 10
 // runway reported vacated and the flight handed to ground.
 TEST(RealAirportsScenario, LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string work = testsupport::makeTempDir("realexit-cyqm");
-    const std::string root = work + "/root";
-    const testsupport::ProcessResult built = realSimRoot({"CYHZ", "CYQM", "--out", root});
+    const auto& [work, root, built] = cutRoot("realexit-cyqm", {"CYHZ", "CYQM"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     const std::string scn = testsupport::writeFile(work, "cyqm.scn", kLongOnMoncton24);
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
     const testsupport::ProcessResult run = testsupport::runProcess(
@@ -2009,15 +1891,12 @@ TEST(RealAirportsScenario, AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck) 
     };
     for (const Flight& f : flights) {
         SCOPED_TRACE(f.scenario);
-        const std::string work = testsupport::makeTempDir("realflight-" + f.airports[0]);
-        const std::string root = work + "/root";
-        const testsupport::ProcessResult built = realSimRoot({f.airports[0], f.airports[1], "--out", root});
+        const auto& [work, root, built] =
+            cutRoot("realflight-" + f.airports[0], {f.airports[0], f.airports[1]}, kAutoFly);
         ASSERT_EQ(built.exitCode, 0) << built.output;
-        testsupport::writeFile(
-            root + "/Resources/plugins/Vorlane", "settings.ini",
-            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
         std::string scenario;
-        std::istringstream whole(testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario));
+        std::istringstream whole(
+            testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario));
         for (std::string line; std::getline(whole, line);) {
             scenario += line + "\n";
             if (line.find(std::string("[EVENT=") + f.until + "\\]") != std::string::npos) break;
