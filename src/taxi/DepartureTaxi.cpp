@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <queue>
 #include <set>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -2268,44 +2266,22 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
             if (!any) return false;
         }
         // Each part is joined by the first of its nodes found within the reach of a node
-        // beside a runway, the way there over no runway: the nodes beside in square cells as
-        // wide as the reach, each node of a part not joined yet looking in the 3 x 3 cells
-        // about it.
-        const double cellLat = kVacatedStartReachM / geo::kMetresPerDegreeEquator;
-        double cellLon = cellLat;
-        for (int i = 0; i < n; ++i)
-            if (beside[static_cast<std::size_t>(i)]) {
-                cellLon = cellLat / std::max(0.01, geo::CosDeg(airport.puntiTaxi[static_cast<std::size_t>(i)].lat));
-                break;
-            }
-        const auto cellOf = [&](double la, double lo, long long dy, long long dx) {
-            const double y = std::floor(la / cellLat), x = std::floor(lo / cellLon);
-            if (!(std::fabs(y) < 1e8 && std::fabs(x) < 1e8)) return std::numeric_limits<long long>::min();
-            return (static_cast<long long>(y) + dy) * 1000000000LL + static_cast<long long>(x) + dx;
-        };
-        std::unordered_map<long long, std::vector<int>> cells;
-        for (int i = 0; i < n; ++i) {
-            if (!beside[static_cast<std::size_t>(i)]) continue;
-            const auto& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
-            cells[cellOf(node.lat, node.lon, 0, 0)].push_back(i);
-        }
+        // beside a runway, the way there over no runway.
         std::vector<char> reached(static_cast<std::size_t>(n), 0);  // by part
+        std::vector<int> around;
         for (int j = 0; j < n; ++j) {
             if (!graph.hasEdges(j) || reached[static_cast<std::size_t>(part[j])]) continue;
             const auto& to = airport.puntiTaxi[static_cast<std::size_t>(j)];
-            for (long long dy = -1; dy <= 1 && !reached[static_cast<std::size_t>(part[j])]; ++dy)
-                for (long long dx = -1; dx <= 1 && !reached[static_cast<std::size_t>(part[j])]; ++dx) {
-                    const auto cell = cells.find(cellOf(to.lat, to.lon, dy, dx));
-                    if (cell == cells.end()) continue;
-                    for (const int i : cell->second) {
-                        const auto& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
-                        if (!(geo::FlatMetresF(node.lat, node.lon, to.lat, to.lon) <= kVacatedStartReachM)) continue;
-                        if (detail::LegMeetsRunway(airport, node.lat, node.lon, to.lat, to.lon)) continue;
-                        reached[static_cast<std::size_t>(part[j])] = 1;
-                        joined.insert(part[j]);
-                        break;
-                    }
-                }
+            byLatitude.Near(to.lat, to.lon, kVacatedStartReachM, &around);
+            for (const int i : around) {
+                if (i >= n || !beside[static_cast<std::size_t>(i)]) continue;
+                const auto& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
+                if (!(geo::FlatMetresF(node.lat, node.lon, to.lat, to.lon) <= kVacatedStartReachM)) continue;
+                if (detail::LegMeetsRunway(airport, node.lat, node.lon, to.lat, to.lon)) continue;
+                reached[static_cast<std::size_t>(part[j])] = 1;
+                joined.insert(part[j]);
+                break;
+            }
         }
         return true;
     };
