@@ -35,6 +35,15 @@ namespace file_DepartureTaxiTest {  // this file's own names (unity build: see d
 
 namespace {
 
+// The airport's stand of that name (the last listed, as the file lists it twice at times);
+// null when it has none.
+const Parser::parking* StandNamed(const Parser& airport, const std::string& name) {
+    const Parser::parking* stand = nullptr;
+    for (const auto& p : airport.parkings)
+        if (p.name == name) stand = &p;
+    return stand;
+}
+
 // The route points whose way from the point before (from the aircraft, for the first) passes,
 // on some metre of it, over ground where on(lat, lon) holds.
 template <class On>
@@ -1417,9 +1426,7 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
     EXPECT_GE(pilotObj.taxiPoints.size(), 2u);
 
-    const Parser::parking* a1 = nullptr;
-    for (const auto& p : pilotObj.departureAirport.parkings)
-        if (p.name == "A1") a1 = &p;
+    const Parser::parking* a1 = StandNamed(pilotObj.departureAirport, "A1");
     ASSERT_NE(a1, nullptr);
     pilotObj.RunwayParking.lat = a1->lat;
     pilotObj.RunwayParking.lon = a1->lon;
@@ -1598,9 +1605,7 @@ TEST_F(DepartureTaxiTest, TheWayIntoAStandKeepsToThePavement) {
         m = Parser();
         ASSERT_EQ(read(m, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport), 1);
         ASSERT_FALSE(m.pavedAreas.empty());
-        const Parser::parking* stand = nullptr;
-        for (const auto& p : m.parkings)
-            if (p.name == k.stand) stand = &p;
+        const Parser::parking* stand = StandNamed(m, k.stand);
         ASSERT_NE(stand, nullptr);
         ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
         pilotObj.lat = k.lat;
@@ -1665,9 +1670,7 @@ TEST_F(DepartureTaxiTest, AnArrivalRouteStartsWhereTheAircraftStandsOnAPaintedLi
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.stand) + " from " + std::to_string(k.along));
-        const Parser::parking* stand = nullptr;
-        for (const auto& p : pilotObj.departureAirport.parkings)
-            if (p.name == k.stand) stand = &p;
+        const Parser::parking* stand = StandNamed(pilotObj.departureAirport, k.stand);
         ASSERT_NE(stand, nullptr);
         pilotObj.lat = northLat + k.along * (southLat - northLat);
         pilotObj.lon = northLon + k.along * (southLon - northLon);
@@ -1826,9 +1829,7 @@ TEST_F(DepartureTaxiTest, AnArrivalStoppedBetweenTwoRunwaysIsLedAcrossTheOther) 
     const double off = landed.width / 2.0 + 15.0;
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.stand) + " from " + std::to_string(k.along));
-        const Parser::parking* stand = nullptr;
-        for (const auto& p : pilotObj.departureAirport.parkings)
-            if (p.name == k.stand) stand = &p;
+        const Parser::parking* stand = StandNamed(pilotObj.departureAirport, k.stand);
         ASSERT_NE(stand, nullptr);
         const double east = k.along * ux + off * uy / length, north = k.along * uy - off * ux / length;
         pilotObj.lat = landed.lat + north / 111320.0;
