@@ -2119,6 +2119,20 @@ TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
          {{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.98}, {-0.03, 0.99}},
          true,
          true},
+        // One long leg drawn slantwise across the runway near its threshold: its ends lie far
+        // apart along the runway, but it is on the runway for a few tens of metres.
+        {"across in one long slantwise leg, 0.04 nm in", {{0.2, 0.76}, {-0.2, 1.16}}, false, true},
+        // Onto the runway, a point just off its band's edge on the same side, then across.
+        {"across after a step just off its edge",
+         {{0.1, 0.97}, {0.013, 0.97}, {0.0145, 0.975}, {-0.013, 0.976}, {-0.1, 0.976}},
+         false,
+         true},
+        // Onto the band short of the threshold (beyond the runway's end), on over the end and
+        // off to the far side: no stretch of the meeting is left for the take-off clearance.
+        {"onto its band beyond the end, across to the far side",
+         {{0.12, 0.99}, {0.0135, 1.04}, {0.001, 0.96}, {-0.017, 0.985}, {-0.05, 0.985}},
+         false,
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
