@@ -821,11 +821,14 @@ TEST_F(DepartureTaxiTest, PaintedLinesEndOnTheRunwayNotOnALineBesideIt) {
 // runway's edge, and the nodes the route may begin at lie on its far side): at Caernarfon
 // (tests/fixtures/apt/EGCK.dat) from GA Ramp 1 across 02/20 to 08, at Bremerhaven
 // (tests/fixtures/apt/EDWB.dat) from the Repair Facility across 07/25 to 16, and across 25
-// itself to its holding point on the far side. The leg from the aircraft onto the route's
-// first point met the runway with no crossing of it: no hold-short, no clearance, the lights
-// straight over it. The runway is the route's first crossing, not a take-off entry, its stop
-// off the runway on the aircraft's side, and an aircraft that follows the lights is on the
-// runway only once cleared across it.
+// itself to its holding point on the far side, and at Buenos Aires-Aeroparque
+// (tests/fixtures/apt/SABE.dat) from Industrial 42, north-east of 13/31, across it 1.3 km down 13
+// to the taxiway on its far side (the leg onto the runway's own node runs slantwise over it).
+// The leg from the aircraft onto the route's first point met the runway with no crossing of
+// it: no hold-short, no clearance, the lights straight over it. The runway is the route's
+// first crossing (of the departure runway well down it, an entry cleared with a ready
+// report), its stop off the runway on the aircraft's side, and an aircraft that follows the
+// lights is on the runway only once cleared across it.
 TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndCleared) {
     struct Case {
         const char *ident, *parking, *runway, *crossed;
@@ -834,6 +837,9 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
         {"EGCK", "GA Ramp 1", "08", "02"},
         {"EDWB", "Repair Facility", "16", "07"},
         {"EDWB", "Repair Facility", "25", "07"},
+        // The departure runway itself: the stands east of 13/31 lie nearest its own node, and
+        // the route goes on from there across it to the taxiway on its far side.
+        {"SABE", "Industrial 42", "13", "13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ident) + " " + c.parking + " to " + c.runway + " across " + c.crossed);
@@ -857,7 +863,8 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
         ASSERT_FALSE(crossings.empty()) << "the runway met on the way onto the route is crossed";
         const pilot::runwayCrossing& first = crossings.front();
         EXPECT_TRUE(isCrossed(first)) << first.name;
-        EXPECT_FALSE(first.isTakeoffRunwayEntry);
+        // An entry well down the departure runway is cleared too, with a ready report.
+        EXPECT_TRUE(!first.isTakeoffRunwayEntry || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&pilotObj, first));
         EXPECT_FALSE(onRunwayPavement(a, b, first.holdShortLat, first.holdShortLon))
             << "held short off the runway, not at " << first.holdShortLat << " " << first.holdShortLon;
         EXPECT_EQ(side(first.holdShortLat, first.holdShortLon), side(pilotObj.lat, pilotObj.lon))
