@@ -487,8 +487,12 @@ void DetectRunwayCrossings(pilot* flight) {
             // A segment in line with the runway that comes onto it over this end (a taxi line
             // painted along a runway, coming on from beyond its end) enters it at the threshold:
             // it neither crosses the centre line nor comes in from the side. The departure
-            // runway's own entry is left to the take-off clearance, as before.
-            const bool overTheEnd = length > 0.0 && !IsTakeoff(flight, end.name) && std::fabs(pa.perp) <= band &&
+            // runway's own entry over its threshold is left to the take-off clearance, as
+            // before; one over its far end, from which the route back-tracks the runway's
+            // length, is an entry well down it, cleared with a ready report.
+            const bool overTheEnd = length > 0.0 &&
+                                    (!IsTakeoff(flight, end.name) || std::strcmp(end.name, flight->departureRunway) != 0) &&
+                                    std::fabs(pa.perp) <= band &&
                                     std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
                                     pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
             if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;

@@ -2140,6 +2140,12 @@ TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
          {{0.12, 0.99}, {0.0135, 1.04}, {0.001, 0.96}, {-0.017, 0.985}, {-0.05, 0.985}},
          false,
          true},
+        // In line with the runway over its far end, back along its length and off to a
+        // holding point beside the threshold on the other side.
+        {"over its far end, along it, off to the far side",
+         {{0.1, -0.15}, {0.0, -0.1}, {0.0, 0.1}, {0.0, 0.98}, {-0.05, 0.99}},
+         true,
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
