@@ -172,8 +172,9 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
 // where the meetings found hold none (the route came onto the band short of the runway's
 // end, and the meeting was taken for a stretch beside it), one is added; where they hold
 // the take-off entry near the threshold, which the take-off clearance would cover with no
-// clearance to cross, that entry is a crossing. (An entry well down the runway is cleared
-// with a ready report; a route that runs on along the runway enters it.)
+// clearance to cross, and the route stays off the runway after it, that entry is a
+// crossing. (An entry well down the runway is cleared with a ready report; a route that
+// runs on along the runway enters it.)
 void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& ends = flight->departureAirport.runways;
@@ -233,7 +234,15 @@ void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
             if (onStretch || geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm) met = &c;
         }
         if (met != nullptr) {
-            if (met->isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
+            // A route that comes back onto the runway later (off onto a loop beside its
+            // threshold and back, or on to a later entry that clears it again) is left as it
+            // was classified.
+            bool comesBack = false;
+            for (std::size_t n = j + 1; n < pts.size() && !comesBack; ++n) {
+                const Offsets q = offsets(n);
+                comesBack = std::fabs(q.perp) <= band && q.along >= -kOverTheEndNm && q.along <= length + kOverTheEndNm;
+            }
+            if (!comesBack && met->isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
                 geo::FlatDistanceNm(met->isectLat, met->isectLon, flight->RunwayDeparture.lat,
                                     flight->RunwayDeparture.lon, met->isectLat) <= kNearThresholdNm)
                 met->isTakeoffRunwayEntry = false;

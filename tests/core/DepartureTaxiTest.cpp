@@ -2146,6 +2146,12 @@ TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
          {{0.1, -0.15}, {0.0, -0.1}, {0.0, 0.1}, {0.0, 0.98}, {-0.05, 0.99}},
          true,
          true},
+        // Onto it near the threshold, round a loop just off its far side and back on to line
+        // up: it enters the runway, and reports ready.
+        {"onto it near the threshold, round a loop beside it and back on",
+         {{0.1, 0.82}, {0.0, 0.93}, {0.0, 0.96}, {-0.02, 0.985}, {0.0, 0.99}},
+         true,
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
