@@ -189,7 +189,9 @@ void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
     if (!(length > 0.0)) return;
     const double band = RunwayBandNm(end);
     const double cosRef = geo::CosDeg(pts[0].lat);
-    const auto offsets = [&](std::size_t j) { return OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef); };
+    const auto offsets = [&](std::size_t j) {
+        return OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef);
+    };
     // Along the leg p-q, where its perpendicular offset is v.
     const auto alongAt = [](const Offsets& p, const Offsets& q, double v) {
         const double d = p.perp - q.perp;
@@ -499,11 +501,10 @@ void DetectRunwayCrossings(pilot* flight) {
             // runway's own entry over its threshold is left to the take-off clearance, as
             // before; one over its far end, from which the route back-tracks the runway's
             // length, is an entry well down it, cleared with a ready report.
-            const bool overTheEnd = length > 0.0 &&
-                                    (!IsTakeoff(flight, end.name) || std::strcmp(end.name, flight->departureRunway) != 0) &&
-                                    std::fabs(pa.perp) <= band &&
-                                    std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
-                                    pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
+            const bool overTheEnd =
+                length > 0.0 && (!IsTakeoff(flight, end.name) || std::strcmp(end.name, flight->departureRunway) != 0) &&
+                std::fabs(pa.perp) <= band && std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
+                pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
             if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;

@@ -455,8 +455,7 @@ bool CrossesDepartureRunway(const Parser& airport, const char* runway, std::size
         detail::RunwayFrame(rw, lat, lon, &along, &cross);
         const bool prevOff = havePrev && std::fabs(prevCross) > band;
         if (!(std::fabs(cross) > band)) {
-            if (prevOff)
-                onAlong = alongAt(prevAlong, prevCross, along, cross, prevCross > 0.0f ? band : -band);
+            if (prevOff) onAlong = alongAt(prevAlong, prevCross, along, cross, prevCross > 0.0f ? band : -band);
             prevAlong = along;
             prevCross = cross;
             havePrev = true;
