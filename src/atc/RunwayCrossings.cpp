@@ -263,6 +263,22 @@ void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
     }
 }
 
+// Whether the route from point `from` on stays on the runway of `end` (within band of its
+// centre line) up to a point within the ready point's reach of the departure threshold.
+bool BackTracksToReadyPoint(const pilot* flight, std::size_t from, const Parser::runway& end, double band) {
+    const auto& pts = flight->taxiPoints;
+    if (flight->RunwayDeparture.name[0] == '\0') return false;
+    const double cosRef = geo::CosDeg(end.lat);
+    for (std::size_t j = from; j < pts.size(); ++j) {
+        const Offsets o = OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef);
+        if (!(std::fabs(o.perp) <= band)) return false;
+        if (geo::FlatDistanceNm(pts[j].lat, pts[j].lon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon,
+                                pts[j].lat) <= ReadyRadiusNm())
+            return true;
+    }
+    return false;
+}
+
 // Whether the route comes onto the departure runway straight off another runway: the route
 // point before the meeting lies on that runway (within its band and its length), so that the
 // departure runway's hold-short point would lie on the runway being crossed.
@@ -500,11 +516,15 @@ void DetectRunwayCrossings(pilot* flight) {
             // it neither crosses the centre line nor comes in from the side. The departure
             // runway's own entry over its threshold is left to the take-off clearance, as
             // before; one over its far end, from which the route back-tracks the runway's
-            // length, is an entry well down it, cleared with a ready report.
+            // length to within the ready point's reach of the threshold, is an entry well down
+            // it, cleared with a ready report.
+            const bool inLineOverTheEnd = length > 0.0 && std::fabs(pa.perp) <= band && std::fabs(pb.perp) <= band &&
+                                          pa.along < -kOverTheEndNm && pb.along >= -kOverTheEndNm &&
+                                          pb.along <= length + kOverTheEndNm;
             const bool overTheEnd =
-                length > 0.0 && (!IsTakeoff(flight, end.name) || std::strcmp(end.name, flight->departureRunway) != 0) &&
-                std::fabs(pa.perp) <= band && std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
-                pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
+                inLineOverTheEnd &&
+                (!IsTakeoff(flight, end.name) ||
+                 (std::strcmp(end.name, flight->departureRunway) != 0 && BackTracksToReadyPoint(flight, i, end, band)));
             if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
