@@ -164,6 +164,121 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     }
 }
 
+// A route that passes across the departure runway between its ends, from one side of its
+// band to the other, off it again within kCrossingAlongNm of where it came on (measured at
+// the band's edges: one long leg drawn slantwise across the runway is on it for a few tens
+// of metres, however far its ends lie apart along it), crosses it to a holding point on the
+// far side. Its meeting there is held short and cleared like that of any other runway:
+// where the meetings found hold none (the route came onto the band short of the runway's
+// end, and the meeting was taken for a stretch beside it), one is added; where they hold
+// the take-off entry near the threshold, which the take-off clearance would cover with no
+// clearance to cross, and the route stays off the runway after it, that entry is a
+// crossing. (An entry well down the runway is cleared with a ready report; a route that
+// runs on along the runway enters it.)
+void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
+    const auto& pts = flight->taxiPoints;
+    const auto& ends = flight->departureAirport.runways;
+    const std::string dep = flight->departureRunway;
+    if (pts.size() < 2 || dep.empty() || dep.find_first_not_of(' ') == std::string::npos) return;
+    const std::string reciprocal = Reciprocal(flight->departureRunway);
+    std::size_t e = 0;
+    while (e < ends.size() && dep != ends[e].name) ++e;
+    if (e >= ends.size()) return;
+    const Parser::runway& end = ends[e];
+    const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
+    if (!(length > 0.0)) return;
+    const double band = RunwayBandNm(end);
+    const double cosRef = geo::CosDeg(pts[0].lat);
+    const auto offsets = [&](std::size_t j) {
+        return OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef);
+    };
+    // Along the leg p-q, where its perpendicular offset is v.
+    const auto alongAt = [](const Offsets& p, const Offsets& q, double v) {
+        const double d = p.perp - q.perp;
+        const double t = std::fabs(d) > 1e-12 ? std::clamp((p.perp - v) / d, 0.0, 1.0) : 0.0;
+        return p.along + t * (q.along - p.along);
+    };
+    auto& list = flight->runwayCrossings;
+    std::size_t lastOff = pts.size();  // the last point off the band
+    double onAlong = 0.0;              // where the route last came onto the band
+    for (std::size_t j = 0; j < pts.size(); ++j) {
+        const Offsets o = offsets(j);
+        const bool prevOff = j > 0 && std::fabs(offsets(j - 1).perp) > band;
+        if (!(std::fabs(o.perp) > band)) {
+            if (prevOff) {
+                const Offsets p = offsets(j - 1);
+                onAlong = alongAt(p, o, p.perp > 0.0 ? band : -band);
+            }
+            continue;
+        }
+        const std::size_t from = lastOff;
+        lastOff = j;
+        if (from >= pts.size()) continue;
+        const Offsets f = offsets(from);
+        if (!(f.perp * o.perp < 0.0)) continue;
+        const Offsets p = offsets(j - 1);
+        const double on = prevOff ? alongAt(p, o, f.perp > 0.0 ? band : -band) : onAlong;
+        const double off = alongAt(p, o, o.perp > 0.0 ? band : -band);
+        if (!(std::fabs(off - on) <= kCrossingAlongNm)) continue;
+        // Where the route meets the centre line.
+        std::size_t k = from + 1;
+        while (k < j && offsets(k).perp * f.perp > 0.0) ++k;
+        const Offsets a = offsets(k - 1), b = offsets(k);
+        const double t = std::fabs(a.perp - b.perp) > 1e-12 ? std::clamp(a.perp / (a.perp - b.perp), 0.0, 1.0) : 0.0;
+        const double iLat = pts[k - 1].lat + t * (pts[k].lat - pts[k - 1].lat);
+        const double iLon = pts[k - 1].lon + t * (pts[k].lon - pts[k - 1].lon);
+        const double along = a.along + t * (b.along - a.along);
+        if (along < -kOverTheEndNm || along > length + kOverTheEndNm) continue;
+        Crossing* met = nullptr;
+        for (Crossing& c : list) {
+            if (c.name != dep && c.name != reciprocal) continue;
+            const bool onStretch = c.routeIndex >= static_cast<int>(from) && c.routeIndex < static_cast<int>(j);
+            if (onStretch || geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm) met = &c;
+        }
+        if (met != nullptr) {
+            // A route that comes back onto the runway later (off onto a loop beside its
+            // threshold and back, or on to a later entry that clears it again) is left as it
+            // was classified.
+            bool comesBack = false;
+            for (std::size_t n = j + 1; n < pts.size() && !comesBack; ++n) {
+                const Offsets q = offsets(n);
+                comesBack = std::fabs(q.perp) <= band && q.along >= -kOverTheEndNm && q.along <= length + kOverTheEndNm;
+            }
+            if (!comesBack && met->isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
+                geo::FlatDistanceNm(met->isectLat, met->isectLon, flight->RunwayDeparture.lat,
+                                    flight->RunwayDeparture.lon, met->isectLat) <= kNearThresholdNm)
+                met->isTakeoffRunwayEntry = false;
+            continue;
+        }
+        Crossing c;
+        c.name = dep;
+        c.routeIndex = static_cast<int>(from);
+        c.centerLat = end.lat;
+        c.centerLon = end.lon;
+        c.runwayHeading = end.heading;
+        c.isectLat = iLat;
+        c.isectLon = iLon;
+        c.isTakeoffRunwayEntry = false;
+        list.push_back(c);
+    }
+}
+
+// Whether the route from point `from` on stays on the runway of `end` (within band of its
+// centre line) up to a point within the ready point's reach of the departure threshold.
+bool BackTracksToReadyPoint(const pilot* flight, std::size_t from, const Parser::runway& end, double band) {
+    const auto& pts = flight->taxiPoints;
+    if (flight->RunwayDeparture.name[0] == '\0') return false;
+    const double cosRef = geo::CosDeg(end.lat);
+    for (std::size_t j = from; j < pts.size(); ++j) {
+        const Offsets o = OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef);
+        if (!(std::fabs(o.perp) <= band)) return false;
+        if (geo::FlatDistanceNm(pts[j].lat, pts[j].lon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon,
+                                pts[j].lat) <= ReadyRadiusNm())
+            return true;
+    }
+    return false;
+}
+
 // Whether the route comes onto the departure runway straight off another runway: the route
 // point before the meeting lies on that runway (within its band and its length), so that the
 // departure runway's hold-short point would lie on the runway being crossed.
@@ -399,10 +514,17 @@ void DetectRunwayCrossings(pilot* flight) {
             // A segment in line with the runway that comes onto it over this end (a taxi line
             // painted along a runway, coming on from beyond its end) enters it at the threshold:
             // it neither crosses the centre line nor comes in from the side. The departure
-            // runway's own entry is left to the take-off clearance, as before.
-            const bool overTheEnd = length > 0.0 && !IsTakeoff(flight, end.name) && std::fabs(pa.perp) <= band &&
-                                    std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
-                                    pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
+            // runway's own entry over its threshold is left to the take-off clearance, as
+            // before; one over its far end, from which the route back-tracks the runway's
+            // length to within the ready point's reach of the threshold, is an entry well down
+            // it, cleared with a ready report.
+            const bool inLineOverTheEnd = length > 0.0 && std::fabs(pa.perp) <= band && std::fabs(pb.perp) <= band &&
+                                          pa.along < -kOverTheEndNm && pb.along >= -kOverTheEndNm &&
+                                          pb.along <= length + kOverTheEndNm;
+            const bool overTheEnd =
+                inLineOverTheEnd &&
+                (!IsTakeoff(flight, end.name) ||
+                 (std::strcmp(end.name, flight->departureRunway) != 0 && BackTracksToReadyPoint(flight, i, end, band)));
             if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
@@ -459,10 +581,13 @@ void DetectRunwayCrossings(pilot* flight) {
             list.push_back(c);
         }
     }
-    std::stable_sort(list.begin(), list.end(), [flight](const Crossing& x, const Crossing& y) {
+    const auto inRouteOrder = [flight](const Crossing& x, const Crossing& y) {
         return RouteKey(flight, x) < RouteKey(flight, y);
-    });
+    };
+    std::stable_sort(list.begin(), list.end(), inRouteOrder);
     ClassifyDepartureRunwayLeftAndEnteredAgain(flight);
+    ClassifyDepartureRunwayPassesAcross(flight);
+    std::stable_sort(list.begin(), list.end(), inRouteOrder);
     DropEntriesOffAnotherRunway(flight);
     if (!list.empty() && !taxiGuide.empty()) {
         MapHoldShortBars(flight);

@@ -426,6 +426,9 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
 // passes between its ends from one side of its pavement to the other, off it again within
 // 185 m along of where it came on (a route that runs on along the runway, to its end or a
 // turn pad beside it, enters it). Such a route reaches a holding point from the far side.
+// Where it came on and went off are measured at the band's edges: one long leg drawn
+// slantwise across the runway spans far along it between its two ends, yet is on the
+// pavement for a few tens of metres.
 // at(k, &lat, &lon) gives the k-th of count points driven, the aircraft's position first.
 constexpr float kRunwayBandM = 26.0f;
 constexpr float kCrossingAlongM = 185.0f;
@@ -435,21 +438,41 @@ bool CrossesDepartureRunway(const Parser& airport, const char* runway, std::size
     if (!rw.found) return false;
     const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
     const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
-    bool have = false;
-    float lastAlong = 0.0f, lastCross = 0.0f;
+    // Along the leg p-q, where its cross offset is c.
+    const auto alongAt = [](float pAlong, float pCross, float qAlong, float qCross, float c) {
+        const float d = pCross - qCross;
+        const float t = std::fabs(d) > 1e-6f ? std::clamp((pCross - c) / d, 0.0f, 1.0f) : 0.0f;
+        return pAlong + t * (qAlong - pAlong);
+    };
+    bool have = false, havePrev = false;
+    float lastAlong = 0.0f, lastCross = 0.0f;  // the last point off the band
+    float prevAlong = 0.0f, prevCross = 0.0f;  // the point before
+    float onAlong = 0.0f;                      // where the route last came onto the band
     for (std::size_t k = 0; k < count; ++k) {
         double lat = 0.0, lon = 0.0;
         at(k, &lat, &lon);
         float along = 0.0f, cross = 0.0f;
         detail::RunwayFrame(rw, lat, lon, &along, &cross);
-        if (!(std::fabs(cross) > band)) continue;
-        if (have && lastCross * cross < 0.0f && std::fabs(along - lastAlong) <= kCrossingAlongM) {
-            const float meet = lastAlong + (along - lastAlong) * lastCross / (lastCross - cross);
-            if (meet >= 0.0f && meet <= rw.lengthM) return true;
+        const bool prevOff = havePrev && std::fabs(prevCross) > band;
+        if (!(std::fabs(cross) > band)) {
+            if (prevOff) onAlong = alongAt(prevAlong, prevCross, along, cross, prevCross > 0.0f ? band : -band);
+            prevAlong = along;
+            prevCross = cross;
+            havePrev = true;
+            continue;
         }
-        have = true;
-        lastAlong = along;
-        lastCross = cross;
+        if (have && lastCross * cross < 0.0f) {
+            const float on =
+                prevOff ? alongAt(prevAlong, prevCross, along, cross, lastCross > 0.0f ? band : -band) : onAlong;
+            const float off = alongAt(prevAlong, prevCross, along, cross, cross > 0.0f ? band : -band);
+            if (std::fabs(off - on) <= kCrossingAlongM) {
+                const float meet = lastAlong + (along - lastAlong) * lastCross / (lastCross - cross);
+                if (meet >= 0.0f && meet <= rw.lengthM) return true;
+            }
+        }
+        have = havePrev = true;
+        lastAlong = prevAlong = along;
+        lastCross = prevCross = cross;
     }
     return false;
 }

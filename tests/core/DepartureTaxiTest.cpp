@@ -821,11 +821,14 @@ TEST_F(DepartureTaxiTest, PaintedLinesEndOnTheRunwayNotOnALineBesideIt) {
 // runway's edge, and the nodes the route may begin at lie on its far side): at Caernarfon
 // (tests/fixtures/apt/EGCK.dat) from GA Ramp 1 across 02/20 to 08, at Bremerhaven
 // (tests/fixtures/apt/EDWB.dat) from the Repair Facility across 07/25 to 16, and across 25
-// itself to its holding point on the far side. The leg from the aircraft onto the route's
-// first point met the runway with no crossing of it: no hold-short, no clearance, the lights
-// straight over it. The runway is the route's first crossing, not a take-off entry, its stop
-// off the runway on the aircraft's side, and an aircraft that follows the lights is on the
-// runway only once cleared across it.
+// itself to its holding point on the far side, and at Buenos Aires-Aeroparque
+// (tests/fixtures/apt/SABE.dat) from Industrial 42, north-east of 13/31, across it 1.3 km down 13
+// to the taxiway on its far side (the leg onto the runway's own node runs slantwise over it).
+// The leg from the aircraft onto the route's first point met the runway with no crossing of
+// it: no hold-short, no clearance, the lights straight over it. The runway is the route's
+// first crossing (of the departure runway well down it, an entry cleared with a ready
+// report), its stop off the runway on the aircraft's side, and an aircraft that follows the
+// lights is on the runway only once cleared across it.
 TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndCleared) {
     struct Case {
         const char *ident, *parking, *runway, *crossed;
@@ -834,6 +837,9 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
         {"EGCK", "GA Ramp 1", "08", "02"},
         {"EDWB", "Repair Facility", "16", "07"},
         {"EDWB", "Repair Facility", "25", "07"},
+        // The departure runway itself: the stands east of 13/31 lie nearest its own node, and
+        // the route goes on from there across it to the taxiway on its far side.
+        {"SABE", "Industrial 42", "13", "13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ident) + " " + c.parking + " to " + c.runway + " across " + c.crossed);
@@ -857,7 +863,8 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
         ASSERT_FALSE(crossings.empty()) << "the runway met on the way onto the route is crossed";
         const pilot::runwayCrossing& first = crossings.front();
         EXPECT_TRUE(isCrossed(first)) << first.name;
-        EXPECT_FALSE(first.isTakeoffRunwayEntry);
+        // An entry well down the departure runway is cleared too, with a ready report.
+        EXPECT_TRUE(!first.isTakeoffRunwayEntry || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&pilotObj, first));
         EXPECT_FALSE(onRunwayPavement(a, b, first.holdShortLat, first.holdShortLon))
             << "held short off the runway, not at " << first.holdShortLat << " " << first.holdShortLon;
         EXPECT_EQ(side(first.holdShortLat, first.holdShortLon), side(pilotObj.lat, pilotObj.lon))
@@ -2117,6 +2124,32 @@ TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
         {"onto it at the threshold, ending there", {{0.1, 0.99}, {0.0, 0.99}}, true, false},
         {"onto it mid-runway, along it to a pad beyond its far side",
          {{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.98}, {-0.03, 0.99}},
+         true,
+         true},
+        // One long leg drawn slantwise across the runway near its threshold: its ends lie far
+        // apart along the runway, but it is on the runway for a few tens of metres.
+        {"across in one long slantwise leg, 0.04 nm in", {{0.2, 0.76}, {-0.2, 1.16}}, false, true},
+        // Onto the runway, a point just off its band's edge on the same side, then across.
+        {"across after a step just off its edge",
+         {{0.1, 0.97}, {0.013, 0.97}, {0.0145, 0.975}, {-0.013, 0.976}, {-0.1, 0.976}},
+         false,
+         true},
+        // Onto the band short of the threshold (beyond the runway's end), on over the end and
+        // off to the far side: no stretch of the meeting is left for the take-off clearance.
+        {"onto its band beyond the end, across to the far side",
+         {{0.12, 0.99}, {0.0135, 1.04}, {0.001, 0.96}, {-0.017, 0.985}, {-0.05, 0.985}},
+         false,
+         true},
+        // In line with the runway over its far end, back along its length and off to a
+        // holding point beside the threshold on the other side.
+        {"over its far end, along it, off to the far side",
+         {{0.1, -0.15}, {0.0, -0.1}, {0.0, 0.1}, {0.0, 0.98}, {-0.05, 0.99}},
+         true,
+         true},
+        // Onto it near the threshold, round a loop just off its far side and back on to line
+        // up: it enters the runway, and reports ready.
+        {"onto it near the threshold, round a loop beside it and back on",
+         {{0.1, 0.82}, {0.0, 0.93}, {0.0, 0.96}, {-0.02, 0.985}, {0.0, 0.99}},
          true,
          true},
     };

@@ -978,6 +978,53 @@ follow-lights 15 within 600
     EXPECT_GT(down(stops[1]), 0.0) << "on past 06C's end once cleared";
 }
 
+// Miami (X-Plane 12 layout): the taxi network is painted lines alone, and the way from the
+// UPS ramp, north of runway 08L, to 08L runs over the runway 10 m in from its threshold to
+// the holding point on its south side. A user who asks for taxi is told to hold short of
+// 08L, stops north of it, off its pavement (46 m wide), and rolls on only once cleared
+// across. Before, the meeting was taken for the line-up at the threshold, left to the
+// take-off clearance: the lights ran over the active runway with no hold short and no
+// clearance.
+TEST(RealAirportsScenario, AtMiamiTheDepartureRunwayCrossedAtItsThresholdIsHeldShortOfAndCleared) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realowncross-kmia", {"KMIA", "KFLL"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "kmia.scn",
+        scenarioOpening("25.8054760 -80.3029314 160.0", "080", "8", "1,1", "120350", "KMIA") + R"scn(type KFLL
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 25
+click-text "^VFR$"
+click-text "^Insert Flightplan$"
+click-text "^Runway 08L$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121800
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero eight left , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 08L$" within 30
+expect speech "^Cross runway zero eight left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended north of 08L, off its pavement, until it was cleared.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KMIA");
+    ASSERT_TRUE(ends.count("08L"));
+    EXPECT_LT(northOf(ends.at("08L"), stops[0]), -23.0) << "held short of 08L, north of its pavement";
+}
+
 namespace {
 
 using LatLon = std::pair<double, double>;
