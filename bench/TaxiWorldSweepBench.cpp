@@ -1091,7 +1091,8 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
 
     // A runway end whose exit route finds no exit (a network that does not reach the runway,
     // as at a field whose apron alone has taxi routes): the pilot rolls off to the connected
-    // node nearest the runway beside it, within 200 m of its centre line.
+    // node nearest the runway beside it, within 200 m of its centre line, off every other
+    // runway and whose straight way from the runway meets none.
     for (int e = 0; e < static_cast<int>(model.runways.size()); ++e) {
         bool any = false;
         for (const Exit& x : exits) any = any || x.end == e;
@@ -1108,13 +1109,25 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             double along, cross;
             frame(end, node.lat, node.lon, &along, &cross);
             if (along < 0.0 || along > length || std::fabs(cross) <= half || std::fabs(cross) > 200.0) continue;
+            // A pilot rolls off onto the grass or an apron, never onto or across another runway.
+            double abeamLat, abeamLon;
+            realtaxi::onCentreLine(end, along, &abeamLat, &abeamLon);
+            if (VK::TaxiPath::detail::LegMeetsRunway(model, abeamLat, abeamLon, node.lat, node.lon, end.name)) continue;
+            bool onOther = false;
+            for (const Runway& r : runwaysOf(model)) {
+                if (r.a == e || r.b == e || r.length < 1.0) continue;
+                double a, c;
+                frame(model.runways[r.a], node.lat, node.lon, &a, &c);
+                // Its pavement, and the lines painted along its edges.
+                onOther = onOther || (a >= 0.0 && a <= r.length && std::fabs(c) <= std::max(5.0, r.width / 2.0) + 3.0);
+            }
+            if (onOther) continue;
             if (best < 0 || std::fabs(cross) < bestCross) best = static_cast<int>(i), bestCross = std::fabs(cross);
         }
         if (best < 0) continue;
         const auto& node = model.puntiTaxi[static_cast<std::size_t>(best)];
         // SWEEP_STOP_PAST_EDGE=1 stops the aircraft instead 15 m past the runway's edge on the
-        // way to that node, where a pilot who rolls off towards it stands (the node itself may
-        // lie on another runway beyond).
+        // way to that node, where a pilot who rolls off towards it stands.
         if (std::getenv("SWEEP_STOP_PAST_EDGE") != nullptr) {
             double along, cross;
             frame(end, node.lat, node.lon, &along, &cross);

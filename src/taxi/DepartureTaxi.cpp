@@ -2485,12 +2485,45 @@ bool holdsClearAtEnd(const pilot* f, const ExitLine& line) {
     return ArrivalRunwayVacatedAt(f, sLat, sLon);
 }
 
+// How far an aircraft holds from a runway it has not been cleared onto: as far from its
+// centre line as it stands from the runway it landed on once it has vacated it (a fuselage's
+// length clear of its edge, kLandingVacatedNm at most).
+double HoldShortOfRunwayM(const pilot* f, float width) {
+    const double clear = ArrivalAircraftCategory(f) == LIGHT ? kLightClearOfEdgeNm : kClearOfEdgeNm;
+    const double half = width > 0.0f ? width / 2.0 / 1852.0 : 0.0;
+    return std::min(kLandingVacatedNm, half + clear) * 1852.0;
+}
+
+// Whether the point lies as far from every runway but the one landed on as an aircraft holds
+// short of it: none between its ends nearer its centre line.
+bool ClearOfOtherRunways(const pilot* f, const Parser& airport, double lat, double lon) {
+    const auto& ends = airport.runways;
+    const char* landed = f->RunwayArrival.name;
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+        const Parser::runway& a = ends[k];
+        const Parser::runway& b = ends[k + 1];
+        if (std::strcmp(a.name, landed) == 0 || std::strcmp(b.name, landed) == 0) continue;
+        const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+        if (!(length > 1.0)) continue;
+        const geo::FlatOffset o = geo::FlatOffsetWrapped(a.lat, a.lon, lat, lon, geo::kNmPerDegree);
+        const double h = a.heading * geo::kDegToRad;
+        const double along = (std::cos(h) * o.north + std::sin(h) * o.east) * 1852.0;
+        if (along < 0.0 || along > length) continue;
+        if (std::fabs(geo::FlatSignedPerp(o, a.heading)) * 1852.0 < HoldShortOfRunwayM(f, a.width)) return false;
+    }
+    return true;
+}
+
 // An exit whose lights end where the aircraft holding at their end still counts as on the
 // runway (a taxiway that ends just past its hold line beside a narrow runway and turns back
 // along it): the guide goes on along the network, off the runways, to the nearest node (by
-// taxi distance, within kExitClearReachM) at which it holds clear. With none, and for any
-// other exit, the route is left as it is (never led off the network: the exit builder's own
-// end point beside the runway mostly lies on the grass).
+// taxi distance, within kExitClearReachM) at which it holds clear. It never goes onto or
+// across another runway, nor up to one closer than an aircraft holds short of it: that
+// crossing belongs to ground's route, with its hold-short and clearance. Where the way on
+// leads there (a taxiway from the runway landed on across the parallel beyond), the lights
+// stop on it that far short of the other runway, when the aircraft holds clear there. With
+// none, and for any other exit, the route is left as it is (never led off the network: the
+// exit builder's own end point beside the runway mostly lies on the grass).
 void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight) {
     if (flight->taxiPoints.size() < 2 || flight->RunwayArrival.lat == 0.0f) return;
     ExitLine line;
@@ -2506,7 +2539,19 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             used[static_cast<std::size_t>(p.node)] = true;
         }
     if (from < 0) return;
-    // Nearest first: the first node reached at which the aircraft holds clear.
+    const char* landed = flight->RunwayArrival.name;
+    const auto clearOfOthers = [&](double aLat, double aLon, double bLat, double bLon) {
+        return !detail::LegMeetsRunway(airport, aLat, aLon, bLat, bLon, landed) &&
+               ClearOfOtherRunways(flight, airport, bLat, bLon);
+    };
+    // The stops short of another runway on a leg that leads towards it, each after node `after`.
+    struct ShortStop {
+        int after;
+        double lat, lon;
+    };
+    std::vector<ShortStop> shortStops;
+    // Nearest first: the first node (or stop; entries below zero) reached at which the aircraft
+    // holds clear.
     std::vector<double> dist(nodes.size(), -1.0);
     std::vector<int> prev(nodes.size(), -1);
     using Entry = std::pair<double, int>;
@@ -2515,28 +2560,52 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     heap.push({0.0, from});
     while (!heap.empty()) {
         const double d = heap.top().first;
-        const int t = heap.top().second;
+        const int id = heap.top().second;
         heap.pop();
-        if (d != dist[static_cast<std::size_t>(t)]) continue;
-        if (t != from) {
+        const ShortStop* stop = id < 0 ? &shortStops[static_cast<std::size_t>(-1 - id)] : nullptr;
+        const int t = stop ? stop->after : id;
+        if (!stop && d != dist[static_cast<std::size_t>(t)]) continue;
+        if (t != from || stop) {
             std::vector<int> chain;
             for (int n = t; n >= 0 && n != from; n = prev[static_cast<std::size_t>(n)]) chain.push_back(n);
             std::reverse(chain.begin(), chain.end());
             ExitLine longer = line;
             for (int n : chain) longer.emplace_back(at(n).lat, at(n).lon);
+            if (stop) longer.emplace_back(stop->lat, stop->lon);
             if (holdsClearAtEnd(flight, longer)) {
                 for (int n : chain)
                     flight->AddTaxiPoint(at(n).indexInFeature, at(n).index, at(n).value, at(n).name, at(n).group,
                                          at(n).lat, at(n).lon);
+                if (stop) flight->AddTaxiPoint(-1, -1, 0.0f, at(t).name, at(t).group, stop->lat, stop->lon);
                 return;
             }
         }
+        if (stop) continue;
         const auto step = [&](int g) {
             if (g < 0 || g >= static_cast<int>(nodes.size()) || used[static_cast<std::size_t>(g)] || at(g).isRunway)
                 return;
-            const double nd = d + geo::FlatMetresF(at(t).lat, at(t).lon, at(g).lat, at(g).lon);
+            const double leg = geo::FlatMetresF(at(t).lat, at(t).lon, at(g).lat, at(g).lon);
+            const double nd = d + leg;
             double& known = dist[static_cast<std::size_t>(g)];
             if (nd > kExitClearReachM || (known >= 0.0 && known <= nd)) return;
+            if (!clearOfOthers(at(t).lat, at(t).lon, at(g).lat, at(g).lon)) {
+                // The last point of the leg, a metre at a time, short of the other runway.
+                double lastGood = 0.0;
+                for (double s = 1.0; s < leg; s += 1.0) {
+                    const double u = s / leg;
+                    if (!clearOfOthers(at(t).lat, at(t).lon, at(t).lat + u * (at(g).lat - at(t).lat),
+                                       at(t).lon + u * (at(g).lon - at(t).lon)))
+                        break;
+                    lastGood = s;
+                }
+                if (lastGood >= 1.0) {
+                    const double u = lastGood / leg;
+                    shortStops.push_back({t, at(t).lat + u * (at(g).lat - at(t).lat),
+                                          at(t).lon + u * (at(g).lon - at(t).lon)});
+                    heap.push({d + lastGood, -static_cast<int>(shortStops.size())});
+                }
+                return;
+            }
             known = nd;
             prev[static_cast<std::size_t>(g)] = t;
             heap.push({nd, g});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
@@ -811,6 +812,108 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
                     << "leg " << k << " of " << path.size();
         });
         EXPECT_GT(routes, 0);
+    }
+}
+
+// An exit off a runway on a network built from the painted lines (no node marked as a
+// runway's) whose aircraft is not clear of its runway at the exit's end is led on along the
+// lines; that lead went on across the runway beyond, and the aircraft stood on it with
+// ground's route beginning there: nobody held it short or cleared it across. From every roll
+// out, the exit's lights now never go onto or across another runway and end clear of the
+// runway landed on, and where ground's way in from there meets the other runway, the route
+// crosses it held short and cleared:
+// - Tri-Cities (tests/fixtures/apt/KPSC.dat): the line off the far end of 03L runs across the
+//   end of the parallel 03R/21L to a node on its pavement (the line beyond starts on its other
+//   side, not joined to it: no route goes on from where the lights stop now);
+// - Los Angeles, 24R's last exit across 24L to the terminals; Prague, 22's exit onto 12/30;
+//   Kolkata, 19L's exit onto 01L/19R (the world's data).
+TEST_F(ArrivalGroundExchangeTest, TheExitLightsStopShortOfAnotherRunwayAndGroundClearsTheCrossing) {
+    struct Case {
+        const char* airport;
+        bool fixture;       // tests/fixtures/apt/<airport>.dat, else the world's data
+        const char* landed;
+        const char* other;  // one end of the runway beyond
+        const char* stand;
+        bool crossed;       // some way in from an exit crosses the other runway
+    };
+    const Case cases[] = {
+        {"KPSC", true, "03L", "21L", "GA Parking", false},
+        {"KLAX", false, "24R", "24L", "FedEx", true},
+        {"LKPR", false, "22", "12", "Cargo", false},
+        {"VECC", false, "19L", "19R", "Ga Parking 1", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.landed);
+        Parser m;
+        if (k.fixture) {
+            const std::string path = aptfixture::fixturePath(std::string(k.airport) + ".dat");
+            ASSERT_EQ(m.readAptDat(k.airport, path, aptfixture::headerOffset(path, k.airport), 0.0f), 1);
+        } else {
+            const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+            if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+            ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
+        }
+        int landedAt = -1, otherAt = -1;
+        for (std::size_t i = 0; i < m.runways.size(); ++i) {
+            if (std::strcmp(m.runways[i].name, k.landed) == 0) landedAt = static_cast<int>(i);
+            if (std::strcmp(m.runways[i].name, k.other) == 0) otherAt = static_cast<int>(i);
+        }
+        ASSERT_GE(landedAt, 0);
+        ASSERT_GE(otherAt, 0);
+        const Parser::runway& landed = m.runways[static_cast<std::size_t>(landedAt)];
+        const Parser::runway& far = m.runways[static_cast<std::size_t>(landedAt ^ 1)];
+        Parser otherAlone;  // the other runway's row alone
+        otherAlone.runways = {m.runways[static_cast<std::size_t>(otherAt & ~1)],
+                              m.runways[static_cast<std::size_t>(otherAt | 1)]};
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == k.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        const double length = geo::FlatMetresF(landed.lat, landed.lon, far.lat, far.lon);
+        int exits = 0, crossed = 0;
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            pilotObj.arrivalAirport = m;
+            pilotObj.departureAirport = Parser();
+            CopyText(pilotObj.RunwayArrival.name, landed.name);
+            pilotObj.RunwayArrival.lat = landed.lat;
+            pilotObj.RunwayArrival.lon = landed.lon;
+            pilotObj.RunwayArrival.heading = landed.heading;
+            realtaxi::onCentreLine(landed, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = landed.heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+            ++exits;
+            const std::vector<pilot::linePoint> exit = pilotObj.taxiPoints;
+            const pilot::linePoint& exitEnd = exit.back();
+            for (std::size_t i = 0; i + 1 < exit.size(); ++i)
+                EXPECT_FALSE(VK::TaxiPath::detail::LegMeetsRunway(m, exit[i].lat, exit[i].lon, exit[i + 1].lat,
+                                                                  exit[i + 1].lon, landed.name))
+                    << "exit leg " << i << " of " << exit.size() << " to " << std::setprecision(9) << exit[i + 1].lat
+                    << " " << exit[i + 1].lon;
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exitEnd.lat, exitEnd.lon));
+
+            pilotObj.lat = exitEnd.lat;
+            pilotObj.lon = exitEnd.lon;
+            const pilot::linePoint& before = exit[exit.size() - 2];
+            pilotObj.heading = geo::FlatBearingF(before.lat, before.lon, exitEnd.lat, exitEnd.lon);
+            pilotObj.targetRunwayVacated = 1;
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            if (pilotObj.taxiPoints.size() < 2) continue;
+            std::vector<pilot::linePoint> way(1, exitEnd);
+            way.insert(way.end(), pilotObj.taxiPoints.begin(), pilotObj.taxiPoints.end());
+            bool meets = false;
+            for (std::size_t i = 0; i + 1 < way.size() && !meets; ++i)
+                meets = VK::TaxiPath::detail::LegMeetsRunway(otherAlone, way[i].lat, way[i].lon, way[i + 1].lat,
+                                                             way[i + 1].lon);
+            bool held = false;
+            for (const pilot::runwayCrossing& c : pilotObj.runwayCrossings)
+                held = held || c.name == otherAlone.runways[0].name || c.name == otherAlone.runways[1].name;
+            crossed += meets ? 1 : 0;
+            EXPECT_EQ(held, meets) << "route of " << pilotObj.taxiPoints.size() << " points from "
+                                   << std::setprecision(9) << exitEnd.lat << " " << exitEnd.lon;
+        }
+        EXPECT_GT(exits, 0);
+        EXPECT_EQ(crossed > 0, k.crossed);
     }
 }
 

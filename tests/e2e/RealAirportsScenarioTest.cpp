@@ -1914,6 +1914,107 @@ TEST(RealAirportsScenario, LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHold
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
 }
 
+namespace {
+
+// Van Nuys to Los Angeles, cleared to land on 24L or 24R and landed on 24R, rolled out long,
+// 2,300 m down: the exit left is the last one, whose painted line goes on south across 24L to
+// the terminals; ground, once 24R is vacated, clears the aircraft across 24L on its way in.
+const char* const kLongOnLosAngeles24R = R"scn(place 34.19588256 -118.49085298 86.91
+terrain airports
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126600
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KVNY' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KVNY$"
+key TAB
+key ctrl+a
+type KLAX
+key TAB
+key ctrl+a
+type 6000
+key TAB
+key ctrl+a
+type 6000
+key TAB
+key ctrl+a
+type 80
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-text "^Insert Flightplan$"
+pace 1
+expect log "Flight Plan filed: " within 60
+pace 0
+seconds 2
+command Vorlane/autofly_toggle
+command Vorlane/autofly_speed_cycle
+command Vorlane/autofly_speed_cycle
+expect file Vorlane.autopilot.log "\[EVENT=IFR_CLEARED\] \[agent=USER\]" within 600
+expect speech "[Ss]tartup (is )?approved" within 300
+set sim/flightmodel/engine/ENGN_running 1,1
+expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 2700
+expect file Vorlane.autopilot.log "\[EVENT=AIRBORNE\] \[agent=USER\]" within 300
+set sim/weather/aircraft/wind_now_direction_degt 250
+set sim/weather/wind_direction_degt 250
+set sim/cockpit2/gauges/indicators/wind_speed_kts 10
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\] rwy=24[LR] " within 6000
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+land 33.951246 -118.410596 263.0
+taxi-to 33.949601 -118.426719 10
+seconds 5
+command Vorlane/autofly_toggle
+expect log "runway 24R vacated" within 300
+expect speech "[Cc]ross runway (zero six right|two four left)" within 600
+seconds 10
+)scn";
+
+}  // namespace
+
+// Los Angeles (a network the plugin builds from the painted lines, no node marked as a
+// runway's): an aircraft that rolled out long on 24R leaves by its last exit, whose painted
+// line runs south to 24L's centre line and on to the terminals. Not yet clear of 24R where the
+// exit's line bends south, it was led on along that line to 24L's centre line, vacated 24R
+// standing on 24L, and ground's route to the stand began there: 24L was never held short of
+// nor crossed on a clearance. Now the exit's lights stop short of 24L, 24R is vacated there,
+// and ground clears the aircraft across 24L.
+TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-klax", {"KVNY", "KLAX"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "klax.scn", kLongOnLosAngeles24R);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    // The exit's last light: clear of 24R and short of 24L (53 m wide) by more than its half width.
+    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
+    std::vector<LatLon> ends;
+    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
+        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    ASSERT_FALSE(ends.empty());
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KLAX");
+    ASSERT_EQ(runways.count("24R"), 1u);
+    ASSERT_EQ(runways.count("24L"), 1u);
+    for (const LatLon& last : ends) {
+        EXPECT_GT(alongAndAcross(runways.at("24R"), last).second, 40.0) << std::setprecision(9) << last.first << " "
+                                                                        << last.second;
+        EXPECT_GT(alongAndAcross(runways.at("24L"), last).second, 26.5 + 20.0)
+            << std::setprecision(9) << last.first << " " << last.second;
+    }
+}
+
 // AutoFly and its robot user, from the stand, through the places these flights stuck:
 // Anchorage's 07R, whose entry is asked for at a bar 77 m past the holding point (AutoFly held
 // at the holding point and the take-off never came); Nairobi's 24, entered 0.57 nm down
