@@ -26,6 +26,7 @@ foreach(entry
     "RealAirportsScenario.AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway;15"
     "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
     "RealAirportsScenario.LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt;15"
+    "RealAirportsScenario.AtOmahaTheLightsOff32LLeadPastTheHoldLineWhereTheLeadOffCurvesMeetATaxiway;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"
