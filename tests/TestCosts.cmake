@@ -27,6 +27,7 @@ foreach(entry
     "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
     "RealAirportsScenario.LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt;15"
     "RealAirportsScenario.LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross;15"
+    "RealAirportsScenario.AtOmahaTheLightsOff32LLeadPastTheHoldLineWhereTheLeadOffCurvesMeetATaxiway;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"

@@ -606,8 +606,9 @@ struct EndJoin {
 };
 
 // Joins the ends of the painted lines (the first and last node of each feature) that lie
-// on a piece of another line and have no junction yet; the feet are added after the
-// feature nodes, each in a group of its own. Returns the number of ends joined.
+// on a piece of another line and have no junction yet, or meet only other lines' ends there;
+// the feet are added after the feature nodes, each in a group of its own. Returns the number
+// of ends joined.
 int joinLineEnds(Parser& model, TaxiState& taxi) {
     Nodes& nodes = model.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
@@ -646,9 +647,18 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
     for (int e = 0; e < n; ++e) {
         if (!isEnd(e)) continue;
         const Parser::linePoint& end = nodes[e];
-        const bool joined = std::any_of(end.neighbours.begin(), end.neighbours.end(),
-                                        [&](int m) { return nodes[m].group != end.group; });
-        if (joined) continue;
+        // An end joined to a node partway along another line has its junction. One joined only
+        // to other lines' ends (two lead-off curves that meet each other where both end on a
+        // taxiway's line, partway along one of its pieces) is still a dead end: the meeting is
+        // joined onto that piece, once, by its first end, never onto a line already in it.
+        bool skip = false;
+        for (int m : end.neighbours)
+            if (nodes[m].group != end.group && (m < e || !isEnd(m))) skip = true;
+        if (skip) continue;
+        const auto inJunction = [&](int i) {
+            return std::any_of(end.neighbours.begin(), end.neighbours.end(),
+                               [&](int m) { return nodes[m].group == nodes[i].group; });
+        };
         const double east = geo::kMetresPerDegreeRounded * std::cos(end.lat * geo::kDegToRad);
         const double north = geo::kMetresPerDegreeRounded;
         double best = kEndOnLineMetres;
@@ -656,7 +666,7 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
         const long long cx = cellNumber(end.lon, kPieceCell), cy = cellNumber(end.lat, kPieceCell);
         forNearbyCells(grid, cx, cy, [&](const GridNode& sample) {
             const int i = sample.group;
-            if (nodes[i].group == end.group) return;
+            if (nodes[i].group == end.group || inJunction(i)) return;
             const double ax = (nodes[i].lon - end.lon) * east, ay = (nodes[i].lat - end.lat) * north;
             const double bx = (nodes[i + 1].lon - end.lon) * east, by = (nodes[i + 1].lat - end.lat) * north;
             const double vx = bx - ax, vy = by - ay;

@@ -1469,6 +1469,10 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
 //   the runway's middle, 23's only exits ahead were such strokes: the route ended on the
 //   grass beside the runway, where nothing goes on and the aircraft never counts as off it.
 //   From a roll-out past that taxiway, the way off is the taxiway behind.
+// - Omaha (tests/fixtures/apt/KOMA.dat): no taxi route network. The lead-off curves from
+//   runway 14R/32L end, two by two, at one point on the line of a taxiway that crosses the
+//   runway, partway along one of its pieces; the two ends met each other, were never joined to
+//   that line, and the exit stopped 41 m from the centre line, short of the hold line at 77 m.
 TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfTheRunway) {
     struct Case {
         const char* airport;
@@ -1477,9 +1481,11 @@ TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfTheRunway
         double fromM, toM, stepM;  // the roll-outs
     };
     const Case cases[] = {
-        {"KBID", "10", 70000.0f, 100.0, 700.0, 100.0},  {"KBID", "28", 70000.0f, 100.0, 700.0, 100.0},
-        {"KBID", "10", 1100.0f, 100.0, 700.0, 100.0},   {"KBID", "28", 1100.0f, 100.0, 700.0, 100.0},
-        {"NSTU", "23", 1100.0f, 1200.0, 1950.0, 150.0}, {"NSTU", "23", 70000.0f, 1200.0, 1950.0, 150.0}};
+        {"KBID", "10", 70000.0f, 100.0, 700.0, 100.0},   {"KBID", "28", 70000.0f, 100.0, 700.0, 100.0},
+        {"KBID", "10", 1100.0f, 100.0, 700.0, 100.0},    {"KBID", "28", 1100.0f, 100.0, 700.0, 100.0},
+        {"NSTU", "23", 1100.0f, 1200.0, 1950.0, 150.0},  {"NSTU", "23", 70000.0f, 1200.0, 1950.0, 150.0},
+        {"KOMA", "14R", 70000.0f, 150.0, 2700.0, 150.0}, {"KOMA", "32L", 70000.0f, 150.0, 2700.0, 150.0},
+        {"KOMA", "14R", 1100.0f, 150.0, 2700.0, 150.0},  {"KOMA", "32L", 1100.0f, 150.0, 2700.0, 150.0}};
     // Where the aircraft holds: at the route's last point, and `back` metres short of it.
     const auto heldAt = [](const std::vector<pilot::linePoint>& route, double back, double* lat, double* lon) {
         *lat = route.back().lat;
@@ -2428,9 +2434,10 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
         // again once painted lines that end partway along others were joined there, again
         // once a departure joined its route where the aircraft reaches it (abeam it on the
-        // first leg, or over the pavement where the first node lay across grass), and again
-        // once routes stopped running a few metres past a junction and back.
-        {"LEBL", false, 4, 0x72facff4e7af5bc0ULL, 30},
+        // first leg, or over the pavement where the first node lay across grass), again once
+        // routes stopped running a few metres past a junction and back, and again once lines
+        // that meet each other where both end partway along another were joined onto it.
+        {"LEBL", false, 4, 0xbbf569299c3b8221ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
         // route abeam the aircraft rather than at a node behind it, and again once routes

@@ -326,6 +326,35 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
     EXPECT_EQ(second, (std::vector<int>{1, 3, 6}));
 }
 
+// Two lines that end at one point partway along a third (two lead-off curves meeting where
+// they reach a taxiway's line) meet each other there, and are joined onto the third line all
+// the same, once: one foot, the meeting's first end on it. Three metres off the line the
+// meeting stays apart from it. Line A runs 300 m east-west; B and C come down from the
+// north-west and the north-east.
+TEST_F(TaxiNetworkTest, FallbackLinesMeetingOnAnotherLineJoinItThere) {
+    const double metre = 1.0 / 111000.0;  // of latitude
+    for (const double off : {0.0, 3.0}) {
+        SCOPED_TRACE(off);
+        char rows[320];
+        std::snprintf(rows, sizeof rows,
+                      "120 B\n111 47.0010 -122.0030 1\n115 %.9f -122.0020 1\n"
+                      "120 C\n111 47.0010 -122.0010 1\n115 %.9f -122.0020 1\n",
+                      47.0 + off * metre, 47.0 + off * metre);
+        const Parser m =
+            readRows(kHeader + "120 Linear Feature A\n111 47.0000 -122.0000 1\n115 47.0000 -122.0040 1\n" + rows);
+        const bool joined = off == 0.0;
+        EXPECT_EQ(networkParts(m), joined ? 1 : 2);
+        EXPECT_TRUE(logged(joined ? "Vorlane:Parser — line ends joined onto lines: 1"
+                                  : "Vorlane:Parser — line ends joined onto lines: 0"));
+        ASSERT_EQ(m.puntiTaxi.size(), joined ? 7u : 6u);
+        EXPECT_TRUE(has(m.puntiTaxi[3].neighbours, 5));  // B's end and C's meet
+        if (!joined) continue;
+        std::vector<int> got = m.puntiTaxi[6].neighbours;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 3}));
+    }
+}
+
 // The fallback network's nodes are laid out once: the feet of the line ends go into the
 // room made with the line nodes, so the list holds at most one node more than the nodes
 // for each line end (at a large airport a list grown by the feet would move every node

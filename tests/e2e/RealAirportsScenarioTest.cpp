@@ -2064,4 +2064,114 @@ TEST(RealAirportsScenario, AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck) 
     }
 }
 
+namespace {
+
+// On the approach to Omaha with AutoFly and its robot user: the aircraft 12 nm out on 32L's
+// extended centre line, the wind from 320 degrees, the plan from Lincoln filed through CUCGA (on
+// that line 9 nm out), flown from 10 nm out at 3,000 ft. Once cleared to land the user takes
+// the aircraft and lands it on 32L 150 m past the threshold (whichever runway the tower
+// cleared: the tower then says so and tells the pilot to vacate and call ground once vacated),
+// rolls out to 20 kt, taxies on along the centre line to 1,850 m past the threshold and engages
+// AutoFly again, which lays the lights off 32L from there and follows them.
+const char* const kOmaha32L = R"scn(place 41.12980 -95.73134 324
+terrain airports
+set sim/weather/aircraft/wind_now_direction_degt 320
+set sim/weather/wind_direction_degt 320
+set sim/cockpit2/gauges/indicators/wind_speed_kts 10
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119900
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KOMA' within 1
+seconds 2
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KOMA$"
+key ctrl+a
+type KLNK
+key TAB
+key ctrl+a
+type KOMA
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 60
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "CUCGA"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+pace 1
+expect log "Flight Plan filed: " within 60
+pace 0
+seconds 2
+fly-to 41.15693 -95.75711 3000 160 within 120
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+land 41.293718 -95.886979 324.5
+taxi-to 41.306150 -95.898783 10
+seconds 5
+command Vorlane/autofly_toggle
+expect log "runway 32L vacated" within 300
+seconds 10
+)scn";
+
+}  // namespace
+
+// Omaha (a network the plugin builds from the painted lines): the lead-off curves from 14R/32L
+// end, two by two, where they meet the line of a taxiway that crosses the runway, partway along
+// one of its pieces. The two ends were joined to each other and never to that line, so the
+// lights off the runway stopped 42 m from its centre line, short of the hold line at 77 m,
+// where nothing went on: holding at their end the aircraft was still on the runway, never
+// reported vacated, and ground never called. Now the curves join the taxiway's line and the
+// lights lead on along it past the hold line: laid once, the runway reported vacated after
+// they were laid, once, and the flight handed to ground.
+TEST(RealAirportsScenario, AtOmahaTheLightsOff32LLeadPastTheHoldLineWhereTheLeadOffCurvesMeetATaxiway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-koma", {"KLNK", "KOMA"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "koma.scn", kOmaha32L);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
+    std::vector<LatLon> ends;
+    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
+        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
+    // The hold line there stands 77 m from 32L's centre line: the last light lies beyond it.
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KOMA");
+    ASSERT_EQ(runways.count("32L"), 1u);
+    const auto [along, across] = alongAndAcross(runways.at("32L"), ends[0]);
+    EXPECT_GT(std::fabs(across), 77.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
+                                       << along << " m along 32L)";
+
+    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+    ASSERT_NE(vacated, std::string::npos);
+    EXPECT_GT(vacated, laid);
+    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+    EXPECT_NE(log.find("LandingRunway ----: runway 32L vacated"), std::string::npos);
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway tree two left +vacated")))
+        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
+
 }  // namespace file_RealAirportsScenarioTest
