@@ -1,5 +1,6 @@
 #include "atc/RunwayCrossingTracking.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "atc/DialogReconciler.h"
@@ -22,6 +23,7 @@ constexpr double kIntersectionNm = 0.025;      // on the runway at the crossing 
 constexpr double kCrossingVacatedNm = 0.02;    // clear of the runway on the far side
 constexpr double kEntryTurnVacatedNm = 0.018;  // a take-off entry that turned on the runway
 constexpr double kInLineNm = 0.003;            // a point on the centre line extended
+constexpr double kMeetingReachNm = 0.003;      // at the depth where the route meets the runway
 
 float lastHoldShortCheck = 0.0f;
 
@@ -67,6 +69,13 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
     // entry that turned on the runway is.
     const bool clearedTurnBack = c.crossingCleared && !c.isTakeoffRunwayEntry &&
                                  RouteLeavesOnItsOwnSide(f, c);
+    // A route that turns back over a wide runway's pavement beside its centre line meets the
+    // runway off it: coming as far onto the runway as the meeting lies is touching it.
+    const double meetingPerp =
+        geo::FlatSignedPerp(geo::FlatOffsetWrapped(c.centerLat, c.centerLon, c.isectLat, c.isectLon, kNmPerDegree),
+                            c.runwayHeading);
+    const double touchNm = clearedTurnBack ? std::max(kCentreLineNm, std::fabs(meetingPerp) + kMeetingReachNm)
+                                           : kCentreLineNm;
 
     if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
 
@@ -74,7 +83,7 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
         c.enteredRunway = true;
         c.entrySign = sideOf(perp);
         if (std::fabs(perp) < kCentreLineNm) c.touchedCL = true;
-    } else if ((clearedEntry || clearedTurnBack) && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
+    } else if ((clearedEntry || clearedTurnBack) && c.enteredRunway && std::fabs(perp) < touchNm) {
         c.touchedCL = true;
     }
 

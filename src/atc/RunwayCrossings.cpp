@@ -114,6 +114,26 @@ double RunwayBandNm(const Parser::runway& end) {
     return end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
 }
 
+// Half the runway's pavement (nm): its own half width, or the band where it is not given.
+double PavementHalfWidthNm(const Parser::runway& end) {
+    return end.width > 0.0f ? end.width / 2.0 / 1852.0 : kRunwayBandNm;
+}
+
+// Whether the route, come onto a wide runway's pavement at point `from` beyond its band,
+// leaves the pavement again on that side without reaching the band: it runs over the
+// pavement's outer part alone (a junction or an exit's bend laid on the runway's edge), which
+// no entry into the band nor crossing of the centre line shows. A route that goes on into the
+// band or across meets the runway there; one that ends on the pavement is left as it was.
+bool OnlyOverThePavementsEdge(const std::vector<pilot::linePoint>& pts, std::size_t from, const Parser::runway& end,
+                              double band, double edge, double side, double cosRef) {
+    for (std::size_t k = from; k < pts.size(); ++k) {
+        const double perp = OffsetsFrom(pts[k].lat, pts[k].lon, end.lat, end.lon, end.heading, cosRef).perp;
+        if (std::fabs(perp) > edge) return perp * side > 0.0;
+        if (!(std::fabs(perp) > band) || perp * side < 0.0) return false;
+    }
+    return false;
+}
+
 // How near the departure threshold the aircraft on a ready-report entry is at its ready point.
 double ReadyRadiusNm() { return holdingPointRadius > 0.0f ? holdingPointRadius : 0.1; }
 
@@ -271,6 +291,18 @@ void MapHoldShortBars(pilot* flight) {
             if (c.name == end.name) band = RunwayBandNm(end);
         int searchStart = 0;
         if (k > 0) searchStart = list[k - 1].guideIndex < 0 ? 0 : list[k - 1].guideIndex + 1;
+        // The guide's point at the meeting: a route that leaves the runway again on the side
+        // it came from passes that side's bars after the meeting too, and those are no place
+        // to hold short at.
+        int meetingGuide = guideCount - 1;
+        double toMeeting = 1e9;
+        for (int g = searchStart; g < guideCount; ++g) {
+            const double d = geo::FlatDistanceNm(taxiGuide[g].lat, taxiGuide[g].lon, c.isectLat, c.isectLon, c.isectLat);
+            if (d < toMeeting) {
+                toMeeting = d;
+                meetingGuide = g;
+            }
+        }
         double barLat = from.lat, barLon = from.lon;
         double bestScore = 0.0;
         bool found = false;
@@ -281,10 +313,15 @@ void MapHoldShortBars(pilot* flight) {
             if (k > 0 && geo::FlatDistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
                 continue;
             double toGuide = 1e9;
-            for (int g = searchStart; g < guideCount; ++g)
-                toGuide =
-                    std::min(toGuide, geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat));
-            if (!(toGuide < 0.081)) continue;
+            int nearestGuide = -1;
+            for (int g = searchStart; g < guideCount; ++g) {
+                const double d = geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat);
+                if (d < toGuide) {
+                    toGuide = d;
+                    nearestGuide = g;
+                }
+            }
+            if (!(toGuide < 0.081) || nearestGuide > meetingGuide) continue;
             const double score = 0.25 * toIsect + toGuide;
             if (!found || score < bestScore) {
                 found = true;
@@ -295,7 +332,7 @@ void MapHoldShortBars(pilot* flight) {
         }
         int guideIndex = -1;
         double nearest = 0.0;
-        for (int g = searchStart; g < guideCount; ++g) {
+        for (int g = searchStart; g <= meetingGuide; ++g) {
             const auto& p = taxiGuide[g];
             const double ps = side(p.lat, p.lon);
             if (ps * s < 0.0 || !(std::fabs(ps) > band)) continue;
@@ -396,6 +433,13 @@ void DetectRunwayCrossings(pilot* flight) {
             }
             const double band = RunwayBandNm(end);
             const bool entry = std::fabs(pa.perp) > band && std::fabs(pb.perp) <= band;
+            // A route that comes onto a wide runway's pavement and leaves it again without
+            // reaching the band still puts the aircraft on the runway: it meets it where it
+            // comes on, a crossing even of the departure runway, which it leaves again.
+            const double edge = PavementHalfWidthNm(end);
+            const bool overTheEdge = !entry && edge > band && std::fabs(pa.perp) > edge && std::fabs(pb.perp) <= edge &&
+                                     pa.perp * pb.perp > 0.0 &&
+                                     OnlyOverThePavementsEdge(pts, i, end, band, edge, pa.perp, cosRef);
             // A segment in line with the runway that comes onto it over this end (a taxi line
             // painted along a runway, coming on from beyond its end) enters it at the threshold:
             // it neither crosses the centre line nor comes in from the side. The departure
@@ -403,7 +447,7 @@ void DetectRunwayCrossings(pilot* flight) {
             const bool overTheEnd = length > 0.0 && !IsTakeoff(flight, end.name) && std::fabs(pa.perp) <= band &&
                                     std::fabs(pb.perp) <= band && pa.along < -kOverTheEndNm &&
                                     pb.along >= -kOverTheEndNm && pb.along <= length + kOverTheEndNm;
-            if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
+            if (!entry && !overTheEnd && !overTheEdge && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
             if (IsTakeoff(flight, name)) name = flight->departureRunway;
@@ -424,6 +468,8 @@ void DetectRunwayCrossings(pilot* flight) {
             double t = 0.5;
             if (overTheEnd)
                 t = std::clamp(-pa.along / (pb.along - pa.along), 0.0, 1.0);
+            else if (overTheEdge)
+                t = 1.0;
             else if (std::fabs(dPerp) >= 1e-12)
                 t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
             const double iLat = a.lat + t * (b.lat - a.lat);
@@ -450,7 +496,7 @@ void DetectRunwayCrossings(pilot* flight) {
             c.runwayHeading = end.heading;
             c.isectLat = iLat;
             c.isectLon = iLon;
-            c.isTakeoffRunwayEntry = IsTakeoff(flight, name);
+            c.isTakeoffRunwayEntry = IsTakeoff(flight, name) && !overTheEdge;
             if (c.isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
                 geo::FlatDistanceNm(iLat, iLon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon, iLat) <=
                     kNearThresholdNm &&

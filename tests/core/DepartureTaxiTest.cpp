@@ -2374,6 +2374,77 @@ TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongAndLeftToItsOwnSideIsVacated) {
     }
 }
 
+// Long Beach (tests/fixtures/apt/KLGB.dat: no taxi route network): taxiways C and J meet on
+// the pavement of runway 12/30, 61 m wide, 28 m from its centre line, and each is held short
+// of it by a painted bar some 80 m out. The way from the terminal's gates comes along J and
+// turns up C there (from the west ramps, down C and along J), over the runway's pavement and
+// off it again on the side it came from, never nearer the centre line. It is held short of
+// 12/30 at the bar it comes to before the corner, not at the one it passes after it, and
+// driven along the lights, cleared there, the crossing is reported vacated once the aircraft
+// is off the pavement again and the way on is not held behind it. Every runway the route is
+// held short of is one whose pavement it runs onto: a taxiway beside a runway gets none.
+TEST_F(DepartureTaxiTest, ACornerLaidOnAWideRunwaysPavementIsHeldShortOfAndVacated) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KLGB.dat"), "KLGB"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    const Parser::runway& r12 = end("12");
+    const Parser::runway& r30 = end("30");
+    const VK::TaxiPath::detail::TaxiRunwayRef rw = VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "12");
+    struct Case {
+        const char* stand;
+        const char* runway;
+        bool cornerFirst;  // the corner is the route's first meeting with a runway
+    };
+    for (const Case& k : {Case{"Terminal Gate 1", "07L", true}, Case{"Terminal Gate 10", "25R", true},
+                          Case{"North-West Parking", "25L", false}}) {
+        SCOPED_TRACE(std::string(k.stand) + " to " + k.runway);
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        auto& crossings = pilotObj.runwayCrossings;
+        // The corner: the route's point on 12/30's pavement more than 26 m off its centre line.
+        std::size_t corner = pts.size();
+        for (std::size_t i = 0; i < pts.size() && corner == pts.size(); ++i) {
+            float along = 0.0f, cross = 0.0f;
+            VK::TaxiPath::detail::RunwayFrame(rw, pts[i].lat, pts[i].lon, &along, &cross);
+            if (onRunwayPavement(r12, r30, pts[i].lat, pts[i].lon) && std::fabs(cross) > 26.0f) corner = i;
+        }
+        ASSERT_LT(corner, pts.size()) << "the route keeps off 12/30's pavement";
+        const auto held = std::find_if(crossings.begin(), crossings.end(), [&](const pilot::runwayCrossing& c) {
+            return (c.name == "12" || c.name == "30") &&
+                   TaxiDistanceNm(c.isectLat, c.isectLon, pts[corner].lat, pts[corner].lon) * 1852.0 < 5.0;
+        });
+        ASSERT_NE(held, crossings.end()) << "12/30 not held short of at the corner";
+        EXPECT_EQ(held == crossings.begin(), k.cornerFirst);
+        EXPECT_FALSE(held->isTakeoffRunwayEntry);
+        EXPECT_FALSE(onRunwayPavement(r12, r30, held->holdShortLat, held->holdShortLon));
+        EXPECT_LT(nearestBarNm(held->holdShortLat, held->holdShortLon) * 1852.0, 1.0) << "held at a painted bar";
+        // The bar comes before the corner: the route passes it on the way there.
+        double bestM = 1e9;
+        std::size_t nearest = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double m = TaxiDistanceNm(pts[i].lat, pts[i].lon, held->holdShortLat, held->holdShortLon) * 1852.0;
+            if (m < bestM) bestM = m, nearest = i;
+        }
+        EXPECT_LT(nearest, corner) << "held short at the bar past the corner";
+        for (const auto& c : crossings) {
+            const Parser::runway& a = end(c.name);
+            const Parser::runway& b = end(VK::TaxiPath::detail::ReciprocalRunwayDesignator(c.name.c_str()));
+            EXPECT_FALSE(
+                PointsReachedOver(pilotObj, [&](double lat, double lon) { return onRunwayPavement(a, b, lat, lon); })
+                    .empty())
+                << "held short of " << c.name << ", whose pavement the route never runs onto";
+        }
+        if (!k.cornerFirst) continue;
+        // Driven along the lights, the corner is cleared, vacated, and the next crossing current.
+        taxiAlongTheLights([] {});
+        EXPECT_TRUE(crossings.front().crossingCleared);
+        EXPECT_TRUE(crossings.front().runwayVacated) << "12/30 never vacated";
+        EXPECT_NE(pilotObj.currentCrossingIndex, 0);
+    }
+}
+
 }  // namespace
 
 // The departure routes at Seattle-Tacoma and at the large fallback networks of Barcelona and
