@@ -134,6 +134,25 @@ bool OnlyOverThePavementsEdge(const std::vector<pilot::linePoint>& pts, std::siz
     return false;
 }
 
+// Where the route came onto a wide runway's pavement before the leg from `to` that enters its
+// band: the index of the route's last point off the pavement, on that side, when every point
+// from there to `to` lies on the pavement beyond the band (a leg from the pavement's edge on
+// to the centre line, as along a rapid exit taken the wrong way round); -1 otherwise.
+int CameOntoThePavementAt(const std::vector<pilot::linePoint>& pts, std::size_t to, const Parser::runway& end,
+                          double band, double edge, double cosRef) {
+    const auto perpOf = [&](std::size_t k) {
+        return OffsetsFrom(pts[k].lat, pts[k].lon, end.lat, end.lon, end.heading, cosRef).perp;
+    };
+    const double side = perpOf(to);
+    if (!(std::fabs(side) > band) || !(std::fabs(side) <= edge)) return -1;
+    for (std::size_t k = to; k-- > 0;) {
+        const double perp = perpOf(k);
+        if (perp * side < 0.0 || !(std::fabs(perp) > band)) return -1;
+        if (std::fabs(perp) > edge) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 // How near the departure threshold the aircraft on a ready-report entry is at its ready point.
 double ReadyRadiusNm() { return holdingPointRadius > 0.0f ? holdingPointRadius : 0.1; }
 
@@ -472,8 +491,18 @@ void DetectRunwayCrossings(pilot* flight) {
                 t = 1.0;
             else if (std::fabs(dPerp) >= 1e-12)
                 t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
-            const double iLat = a.lat + t * (b.lat - a.lat);
-            const double iLon = a.lon + t * (b.lon - a.lon);
+            double iLat = a.lat + t * (b.lat - a.lat);
+            double iLon = a.lon + t * (b.lon - a.lon);
+            // A crossing whose route came onto a wide runway's pavement on the legs before
+            // meets the runway where it came on: the aircraft holds short of it off the
+            // pavement, not at the point on its edge the leg into the band starts from.
+            int cameOn = -1;
+            if (entry && !IsTakeoff(flight, end.name) && edge > band)
+                cameOn = CameOntoThePavementAt(pts, i - 1, end, band, edge, cosRef);
+            if (cameOn >= 0) {
+                iLat = pts[static_cast<std::size_t>(cameOn) + 1].lat;
+                iLon = pts[static_cast<std::size_t>(cameOn) + 1].lon;
+            }
             if (length > 0.0) {
                 const double along = OffsetsFrom(iLat, iLon, end.lat, end.lon, end.heading, cosRef).along;
                 if (along < -0.0054 || along > length + 0.0054) continue;
@@ -490,7 +519,7 @@ void DetectRunwayCrossings(pilot* flight) {
             if (sameMeeting) continue;
             Crossing c;
             c.name = name;
-            c.routeIndex = static_cast<int>(i) - 1;
+            c.routeIndex = cameOn >= 0 ? cameOn : static_cast<int>(i) - 1;
             c.centerLat = end.lat;
             c.centerLon = end.lon;
             c.runwayHeading = end.heading;

@@ -2445,6 +2445,61 @@ TEST_F(DepartureTaxiTest, ACornerLaidOnAWideRunwaysPavementIsHeldShortOfAndVacat
     }
 }
 
+// A route onto Long Beach's runway 12/30 (tests/fixtures/apt/KLGB.dat, 61 m wide) that comes
+// onto its pavement 29 m from the centre line at the end of one leg and runs on to the centre
+// line along the next, as along a rapid exit taken the wrong way round, meets the runway where
+// it comes onto the pavement: the crossing's meeting is there, and the aircraft holds short
+// of it off the pavement, not at the point on its edge where the leg to the centre line
+// starts. A route that comes straight into the band from off the pavement is as before.
+TEST_F(DepartureTaxiTest, ARouteOntoAWideRunwaysPavementEdgeIsHeldShortOffThePavement) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KLGB.dat"), "KLGB"), 1);
+    const Parser::runway& r12 = end("12");
+    const Parser::runway& r30 = end("30");
+    realtaxi::departOn(end("25R"), &pilotObj);
+    // A point `along` metres down 12 from its end, `cross` metres to its right.
+    const auto at = [&](double along, double cross) {
+        const double h = r12.heading * M_PI / 180.0;
+        pilot::linePoint p;
+        p.lat = r12.lat + (along * std::cos(h) - cross * std::sin(h)) / 111320.0;
+        p.lon = r12.lon + (along * std::sin(h) + cross * std::cos(h)) / (111320.0 * std::cos(r12.lat * M_PI / 180.0));
+        return p;
+    };
+    struct Case {
+        double edgeCross;  // where the leg into the band starts, metres right of the centre line
+        bool onThePavement;
+    };
+    for (const Case& k : {Case{-29.0, true}, Case{-45.0, false}}) {
+        SCOPED_TRACE(k.edgeCross);
+        pilotObj.taxiPoints = {at(600.0, -120.0), at(600.0, -70.0), at(600.0, k.edgeCross), at(780.0, -1.0),
+                               at(800.0, 70.0), at(800.0, 120.0)};
+        for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) pilotObj.taxiPoints[i].index = static_cast<int>(i);
+        ASSERT_EQ(onRunwayPavement(r12, r30, pilotObj.taxiPoints[2].lat, pilotObj.taxiPoints[2].lon), k.onThePavement);
+        pilotObj.lat = pilotObj.taxiPoints[0].lat;
+        pilotObj.lon = pilotObj.taxiPoints[0].lon;
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        std::vector<pilot::runwayCrossing> crossings;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == "12" || c.name == "30") crossings.push_back(c);
+        ASSERT_EQ(crossings.size(), 1u) << "12/30 met once";
+        const pilot::runwayCrossing& c = crossings[0];
+        EXPECT_EQ(c.routeIndex, 1 + (k.onThePavement ? 0 : 1)) << "the route's point before the meeting";
+        const auto& stop = pilotObj.taxiPoints[static_cast<std::size_t>(c.routeIndex)];
+        EXPECT_FALSE(onRunwayPavement(r12, r30, stop.lat, stop.lon)) << "held short on the pavement";
+        if (c.guideIndex >= 0) {
+            EXPECT_FALSE(onRunwayPavement(r12, r30, taxiGuide[static_cast<std::size_t>(c.guideIndex)].lat,
+                                          taxiGuide[static_cast<std::size_t>(c.guideIndex)].lon));
+        }
+        EXPECT_FALSE(onRunwayPavement(r12, r30, c.holdShortLat, c.holdShortLon));
+        if (k.onThePavement) {
+            EXPECT_LT(TaxiDistanceNm(c.isectLat, c.isectLon, pilotObj.taxiPoints[2].lat, pilotObj.taxiPoints[2].lon) *
+                          1852.0,
+                      1.0)
+                << "met where the route comes onto the pavement";
+        }
+    }
+}
+
 }  // namespace
 
 // The departure routes at Seattle-Tacoma and at the large fallback networks of Barcelona and
