@@ -791,8 +791,8 @@ void dump(const std::string& where, const pilot& f) {
     for (const auto& p : f.taxiPoints)
         std::printf("      %5d %-12s %.7f %.7f\n", p.index, p.name.c_str(), p.lat, p.lon);
     for (const auto& c : f.runwayCrossings)
-        std::printf("      crossing %s at %d (%.7f %.7f) takeoff=%d\n", c.name.c_str(), c.routeIndex, c.isectLat,
-                    c.isectLon, c.isTakeoffRunwayEntry ? 1 : 0);
+        std::printf("      crossing %s at %d (%.7f %.7f) takeoff=%d held at %.7f %.7f\n", c.name.c_str(), c.routeIndex,
+                    c.isectLat, c.isectLon, c.isTakeoffRunwayEntry ? 1 : 0, c.holdShortLat, c.holdShortLon);
 }
 
 void resetRoute(pilot* f) {

@@ -22,6 +22,7 @@ constexpr double kIntersectionNm = 0.025;      // on the runway at the crossing 
 constexpr double kCrossingVacatedNm = 0.02;    // clear of the runway on the far side
 constexpr double kEntryTurnVacatedNm = 0.018;  // a take-off entry that turned on the runway
 constexpr double kInLineNm = 0.003;            // a point on the centre line extended
+constexpr double kMeetingReachNm = 0.006;      // at the route's meeting with the runway
 
 float lastHoldShortCheck = 0.0f;
 
@@ -67,6 +68,11 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
     // entry that turned on the runway is.
     const bool clearedTurnBack = c.crossingCleared && !c.isTakeoffRunwayEntry &&
                                  RouteLeavesOnItsOwnSide(f, c);
+    // A route that turns back over a wide runway's pavement beside its centre line (a corner
+    // laid on the runway's edge) meets the runway off the centre line: the aircraft that
+    // comes round within reach of the meeting has been on the runway there, and is off it
+    // once clear of the runway beyond that reach.
+    const bool atMeeting = clearedTurnBack && dist < kMeetingReachNm;
 
     if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
 
@@ -74,7 +80,7 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
         c.enteredRunway = true;
         c.entrySign = sideOf(perp);
         if (std::fabs(perp) < kCentreLineNm) c.touchedCL = true;
-    } else if ((clearedEntry || clearedTurnBack) && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
+    } else if ((clearedEntry || clearedTurnBack) && c.enteredRunway && (std::fabs(perp) < kCentreLineNm || atMeeting)) {
         c.touchedCL = true;
     }
 
@@ -88,7 +94,7 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
     if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return;
     const bool crossed = c.enteredRunway && otherSide && std::fabs(perp) > kCrossingVacatedNm;
     const bool turnedOff = (clearedEntry || (clearedTurnBack && !otherSide)) && c.touchedCL &&
-                           std::fabs(perp) > kEntryTurnVacatedNm;
+                           std::fabs(perp) > kEntryTurnVacatedNm && !atMeeting;
     if (crossed || turnedOff) {
         c.runwayVacated = true;
         LogInfo("RunwayCrossing", "runway %s vacated (cleared %d)", c.name.c_str(), c.crossingCleared ? 1 : 0);

@@ -114,6 +114,45 @@ double RunwayBandNm(const Parser::runway& end) {
     return end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
 }
 
+// Half the runway's pavement (nm): its own half width, or the band where it is not given.
+double PavementHalfWidthNm(const Parser::runway& end) {
+    return end.width > 0.0f ? end.width / 2.0 / 1852.0 : kRunwayBandNm;
+}
+
+// Whether the route, come onto a wide runway's pavement at point `from` beyond its band,
+// leaves the pavement again on that side without reaching the band: it runs over the
+// pavement's outer part alone (a junction or an exit's bend laid on the runway's edge), which
+// no entry into the band nor crossing of the centre line shows. A route that goes on into the
+// band or across meets the runway there; one that ends on the pavement is left as it was.
+bool OnlyOverThePavementsEdge(const std::vector<pilot::linePoint>& pts, std::size_t from, const Parser::runway& end,
+                              double band, double edge, double side, double cosRef) {
+    for (std::size_t k = from; k < pts.size(); ++k) {
+        const double perp = OffsetsFrom(pts[k].lat, pts[k].lon, end.lat, end.lon, end.heading, cosRef).perp;
+        if (std::fabs(perp) > edge) return perp * side > 0.0;
+        if (!(std::fabs(perp) > band) || perp * side < 0.0) return false;
+    }
+    return false;
+}
+
+// Where the route came onto a wide runway's pavement before the leg from `to` that enters its
+// band: the index of the route's last point off the pavement, on that side, when every point
+// from there to `to` lies on the pavement beyond the band (a leg from the pavement's edge on
+// to the centre line, as along a rapid exit taken the wrong way round); -1 otherwise.
+int CameOntoThePavementAt(const std::vector<pilot::linePoint>& pts, std::size_t to, const Parser::runway& end,
+                          double band, double edge, double cosRef) {
+    const auto perpOf = [&](std::size_t k) {
+        return OffsetsFrom(pts[k].lat, pts[k].lon, end.lat, end.lon, end.heading, cosRef).perp;
+    };
+    const double side = perpOf(to);
+    if (!(std::fabs(side) > band) || !(std::fabs(side) <= edge)) return -1;
+    for (std::size_t k = to; k-- > 0;) {
+        const double perp = perpOf(k);
+        if (perp * side < 0.0 || !(std::fabs(perp) > band)) return -1;
+        if (std::fabs(perp) > edge) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 // How near the departure threshold the aircraft on a ready-report entry is at its ready point.
 double ReadyRadiusNm() { return holdingPointRadius > 0.0f ? holdingPointRadius : 0.1; }
 
@@ -386,6 +425,18 @@ void MapHoldShortBars(pilot* flight) {
             if (c.name == end.name) band = RunwayBandNm(end);
         int searchStart = 0;
         if (k > 0) searchStart = list[k - 1].guideIndex < 0 ? 0 : list[k - 1].guideIndex + 1;
+        // The guide's point at the meeting: a route that leaves the runway again on the side
+        // it came from passes that side's bars after the meeting too, and those are no place
+        // to hold short at.
+        int meetingGuide = guideCount - 1;
+        double toMeeting = 1e9;
+        for (int g = searchStart; g < guideCount; ++g) {
+            const double d = geo::FlatDistanceNm(taxiGuide[g].lat, taxiGuide[g].lon, c.isectLat, c.isectLon, c.isectLat);
+            if (d < toMeeting) {
+                toMeeting = d;
+                meetingGuide = g;
+            }
+        }
         double barLat = from.lat, barLon = from.lon;
         double bestScore = 0.0;
         bool found = false;
@@ -396,10 +447,15 @@ void MapHoldShortBars(pilot* flight) {
             if (k > 0 && geo::FlatDistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
                 continue;
             double toGuide = 1e9;
-            for (int g = searchStart; g < guideCount; ++g)
-                toGuide =
-                    std::min(toGuide, geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat));
-            if (!(toGuide < 0.081)) continue;
+            int nearestGuide = -1;
+            for (int g = searchStart; g < guideCount; ++g) {
+                const double d = geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat);
+                if (d < toGuide) {
+                    toGuide = d;
+                    nearestGuide = g;
+                }
+            }
+            if (!(toGuide < 0.081) || nearestGuide > meetingGuide) continue;
             const double score = 0.25 * toIsect + toGuide;
             if (!found || score < bestScore) {
                 found = true;
@@ -410,7 +466,7 @@ void MapHoldShortBars(pilot* flight) {
         }
         int guideIndex = -1;
         double nearest = 0.0;
-        for (int g = searchStart; g < guideCount; ++g) {
+        for (int g = searchStart; g <= meetingGuide; ++g) {
             const auto& p = taxiGuide[g];
             const double ps = side(p.lat, p.lon);
             if (ps * s < 0.0 || !(std::fabs(ps) > band)) continue;
@@ -511,6 +567,13 @@ void DetectRunwayCrossings(pilot* flight) {
             }
             const double band = RunwayBandNm(end);
             const bool entry = std::fabs(pa.perp) > band && std::fabs(pb.perp) <= band;
+            // A route that comes onto a wide runway's pavement and leaves it again without
+            // reaching the band still puts the aircraft on the runway: it meets it where it
+            // comes on, a crossing even of the departure runway, which it leaves again.
+            const double edge = PavementHalfWidthNm(end);
+            const bool overTheEdge = !entry && edge > band && std::fabs(pa.perp) > edge && std::fabs(pb.perp) <= edge &&
+                                     pa.perp * pb.perp > 0.0 &&
+                                     OnlyOverThePavementsEdge(pts, i, end, band, edge, pa.perp, cosRef);
             // A segment in line with the runway that comes onto it over this end (a taxi line
             // painted along a runway, coming on from beyond its end) enters it at the threshold:
             // it neither crosses the centre line nor comes in from the side. The departure
@@ -525,7 +588,7 @@ void DetectRunwayCrossings(pilot* flight) {
                 inLineOverTheEnd &&
                 (!IsTakeoff(flight, end.name) ||
                  (std::strcmp(end.name, flight->departureRunway) != 0 && BackTracksToReadyPoint(flight, i, end, band)));
-            if (!entry && !overTheEnd && pa.perp * pb.perp > 0.0) continue;
+            if (!entry && !overTheEnd && !overTheEdge && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
             if (IsTakeoff(flight, name)) name = flight->departureRunway;
@@ -546,10 +609,22 @@ void DetectRunwayCrossings(pilot* flight) {
             double t = 0.5;
             if (overTheEnd)
                 t = std::clamp(-pa.along / (pb.along - pa.along), 0.0, 1.0);
+            else if (overTheEdge)
+                t = 1.0;
             else if (std::fabs(dPerp) >= 1e-12)
                 t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
-            const double iLat = a.lat + t * (b.lat - a.lat);
-            const double iLon = a.lon + t * (b.lon - a.lon);
+            double iLat = a.lat + t * (b.lat - a.lat);
+            double iLon = a.lon + t * (b.lon - a.lon);
+            // A crossing whose route came onto a wide runway's pavement on the legs before
+            // meets the runway where it came on: the aircraft holds short of it off the
+            // pavement, not at the point on its edge the leg into the band starts from.
+            int cameOn = -1;
+            if (entry && !IsTakeoff(flight, end.name) && edge > band)
+                cameOn = CameOntoThePavementAt(pts, i - 1, end, band, edge, cosRef);
+            if (cameOn >= 0) {
+                iLat = pts[static_cast<std::size_t>(cameOn) + 1].lat;
+                iLon = pts[static_cast<std::size_t>(cameOn) + 1].lon;
+            }
             if (length > 0.0) {
                 const double along = OffsetsFrom(iLat, iLon, end.lat, end.lon, end.heading, cosRef).along;
                 if (along < -0.0054 || along > length + 0.0054) continue;
@@ -566,13 +641,13 @@ void DetectRunwayCrossings(pilot* flight) {
             if (sameMeeting) continue;
             Crossing c;
             c.name = name;
-            c.routeIndex = static_cast<int>(i) - 1;
+            c.routeIndex = cameOn >= 0 ? cameOn : static_cast<int>(i) - 1;
             c.centerLat = end.lat;
             c.centerLon = end.lon;
             c.runwayHeading = end.heading;
             c.isectLat = iLat;
             c.isectLon = iLon;
-            c.isTakeoffRunwayEntry = IsTakeoff(flight, name);
+            c.isTakeoffRunwayEntry = IsTakeoff(flight, name) && !overTheEdge;
             if (c.isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
                 geo::FlatDistanceNm(iLat, iLon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon, iLat) <=
                     kNearThresholdNm &&

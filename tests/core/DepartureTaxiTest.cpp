@@ -2413,6 +2413,132 @@ TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongAndLeftToItsOwnSideIsVacated) {
     }
 }
 
+// Long Beach (tests/fixtures/apt/KLGB.dat: no taxi route network): taxiways C and J meet on
+// the pavement of runway 12/30, 61 m wide, 28 m from its centre line, and each is held short
+// of it by a painted bar some 80 m out. The way from the terminal's gates comes along J and
+// turns up C there (from the west ramps, down C and along J), over the runway's pavement and
+// off it again on the side it came from, never nearer the centre line. It is held short of
+// 12/30 at the bar it comes to before the corner, not at the one it passes after it, and
+// driven along the lights, cleared there, the crossing is reported vacated once the aircraft
+// is off the pavement again and the way on is not held behind it. Every runway the route is
+// held short of is one whose pavement it runs onto: a taxiway beside a runway gets none.
+TEST_F(DepartureTaxiTest, ACornerLaidOnAWideRunwaysPavementIsHeldShortOfAndVacated) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KLGB.dat"), "KLGB"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    const Parser::runway& r12 = end("12");
+    const Parser::runway& r30 = end("30");
+    const VK::TaxiPath::detail::TaxiRunwayRef rw = VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "12");
+    struct Case {
+        const char* stand;
+        const char* runway;
+        bool cornerFirst;  // the corner is the route's first meeting with a runway
+    };
+    for (const Case& k : {Case{"Terminal Gate 1", "07L", true}, Case{"Terminal Gate 10", "25R", true},
+                          Case{"North-West Parking", "25L", false}}) {
+        SCOPED_TRACE(std::string(k.stand) + " to " + k.runway);
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        auto& crossings = pilotObj.runwayCrossings;
+        // The corner: the route's point on 12/30's pavement more than 26 m off its centre line.
+        std::size_t corner = pts.size();
+        for (std::size_t i = 0; i < pts.size() && corner == pts.size(); ++i) {
+            float along = 0.0f, cross = 0.0f;
+            VK::TaxiPath::detail::RunwayFrame(rw, pts[i].lat, pts[i].lon, &along, &cross);
+            if (onRunwayPavement(r12, r30, pts[i].lat, pts[i].lon) && std::fabs(cross) > 26.0f) corner = i;
+        }
+        ASSERT_LT(corner, pts.size()) << "the route keeps off 12/30's pavement";
+        const auto held = std::find_if(crossings.begin(), crossings.end(), [&](const pilot::runwayCrossing& c) {
+            return (c.name == "12" || c.name == "30") &&
+                   TaxiDistanceNm(c.isectLat, c.isectLon, pts[corner].lat, pts[corner].lon) * 1852.0 < 5.0;
+        });
+        ASSERT_NE(held, crossings.end()) << "12/30 not held short of at the corner";
+        EXPECT_EQ(held == crossings.begin(), k.cornerFirst);
+        EXPECT_FALSE(held->isTakeoffRunwayEntry);
+        EXPECT_FALSE(onRunwayPavement(r12, r30, held->holdShortLat, held->holdShortLon));
+        EXPECT_LT(nearestBarNm(held->holdShortLat, held->holdShortLon) * 1852.0, 1.0) << "held at a painted bar";
+        // The bar comes before the corner: the route passes it on the way there.
+        double bestM = 1e9;
+        std::size_t nearest = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double m = TaxiDistanceNm(pts[i].lat, pts[i].lon, held->holdShortLat, held->holdShortLon) * 1852.0;
+            if (m < bestM) bestM = m, nearest = i;
+        }
+        EXPECT_LT(nearest, corner) << "held short at the bar past the corner";
+        for (const auto& c : crossings) {
+            const Parser::runway& a = end(c.name);
+            const Parser::runway& b = end(VK::TaxiPath::detail::ReciprocalRunwayDesignator(c.name.c_str()));
+            EXPECT_FALSE(
+                PointsReachedOver(pilotObj, [&](double lat, double lon) { return onRunwayPavement(a, b, lat, lon); })
+                    .empty())
+                << "held short of " << c.name << ", whose pavement the route never runs onto";
+        }
+        if (!k.cornerFirst) continue;
+        // Driven along the lights, the corner is cleared, vacated, and the next crossing current.
+        taxiAlongTheLights([] {});
+        EXPECT_TRUE(crossings.front().crossingCleared);
+        EXPECT_TRUE(crossings.front().runwayVacated) << "12/30 never vacated";
+        EXPECT_NE(pilotObj.currentCrossingIndex, 0);
+    }
+}
+
+// A route onto Long Beach's runway 12/30 (tests/fixtures/apt/KLGB.dat, 61 m wide) that comes
+// onto its pavement 29 m from the centre line at the end of one leg and runs on to the centre
+// line along the next, as along a rapid exit taken the wrong way round, meets the runway where
+// it comes onto the pavement: the crossing's meeting is there, and the aircraft holds short
+// of it off the pavement, not at the point on its edge where the leg to the centre line
+// starts. A route that comes straight into the band from off the pavement is as before.
+TEST_F(DepartureTaxiTest, ARouteOntoAWideRunwaysPavementEdgeIsHeldShortOffThePavement) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KLGB.dat"), "KLGB"), 1);
+    const Parser::runway& r12 = end("12");
+    const Parser::runway& r30 = end("30");
+    realtaxi::departOn(end("25R"), &pilotObj);
+    // A point `along` metres down 12 from its end, `cross` metres to its right.
+    const auto at = [&](double along, double cross) {
+        const double h = r12.heading * M_PI / 180.0;
+        pilot::linePoint p;
+        p.lat = r12.lat + (along * std::cos(h) - cross * std::sin(h)) / 111320.0;
+        p.lon = r12.lon + (along * std::sin(h) + cross * std::cos(h)) / (111320.0 * std::cos(r12.lat * M_PI / 180.0));
+        return p;
+    };
+    struct Case {
+        double edgeCross;  // where the leg into the band starts, metres right of the centre line
+        bool onThePavement;
+    };
+    for (const Case& k : {Case{-29.0, true}, Case{-45.0, false}}) {
+        SCOPED_TRACE(k.edgeCross);
+        pilotObj.taxiPoints = {at(600.0, -120.0), at(600.0, -70.0), at(600.0, k.edgeCross), at(780.0, -1.0),
+                               at(800.0, 70.0), at(800.0, 120.0)};
+        for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) pilotObj.taxiPoints[i].index = static_cast<int>(i);
+        ASSERT_EQ(onRunwayPavement(r12, r30, pilotObj.taxiPoints[2].lat, pilotObj.taxiPoints[2].lon), k.onThePavement);
+        pilotObj.lat = pilotObj.taxiPoints[0].lat;
+        pilotObj.lon = pilotObj.taxiPoints[0].lon;
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        std::vector<pilot::runwayCrossing> crossings;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == "12" || c.name == "30") crossings.push_back(c);
+        ASSERT_EQ(crossings.size(), 1u) << "12/30 met once";
+        const pilot::runwayCrossing& c = crossings[0];
+        EXPECT_EQ(c.routeIndex, 1 + (k.onThePavement ? 0 : 1)) << "the route's point before the meeting";
+        const auto& stop = pilotObj.taxiPoints[static_cast<std::size_t>(c.routeIndex)];
+        EXPECT_FALSE(onRunwayPavement(r12, r30, stop.lat, stop.lon)) << "held short on the pavement";
+        if (c.guideIndex >= 0) {
+            EXPECT_FALSE(onRunwayPavement(r12, r30, taxiGuide[static_cast<std::size_t>(c.guideIndex)].lat,
+                                          taxiGuide[static_cast<std::size_t>(c.guideIndex)].lon));
+        }
+        EXPECT_FALSE(onRunwayPavement(r12, r30, c.holdShortLat, c.holdShortLon));
+        if (k.onThePavement) {
+            EXPECT_LT(TaxiDistanceNm(c.isectLat, c.isectLon, pilotObj.taxiPoints[2].lat, pilotObj.taxiPoints[2].lon) *
+                          1852.0,
+                      1.0)
+                << "met where the route comes onto the pavement";
+        }
+    }
+}
+
 }  // namespace
 
 // The departure routes at Seattle-Tacoma and at the large fallback networks of Barcelona and

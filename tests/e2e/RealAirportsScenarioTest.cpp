@@ -978,6 +978,62 @@ follow-lights 15 within 600
     EXPECT_GT(down(stops[1]), 0.0) << "on past 06C's end once cleared";
 }
 
+// Long Beach (X-Plane 12 layout): the taxi network is painted lines alone, and taxiways J and
+// C meet on the pavement of runway 12/30, 61 m wide, 28 m from its centre line. The way from
+// Terminal Gate 10 to 25R comes along J and turns up C there, over the runway's pavement and
+// off it again on the side it came from. A user who asks for taxi is told to hold short of
+// 12/30, stops at J's bar short of the corner, and rolls on only once cleared round it; the
+// crossing is reported vacated once off the pavement, and the lights lead on to 25R. Before,
+// the lights ran over the runway's pavement with no crossing: no hold short, no clearance.
+TEST(RealAirportsScenario, AtLongBeachACornerOnAWideRunwaysPavementIsHeldShortOfAndCleared) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realedge-klgb", {"KLGB", "KSNA"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "klgb.scn",
+        scenarioOpening("33.81979253 -118.14624485 74.74", "250", "8", "1,1", "118150", "KLGB") + R"scn(type KSNA
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Insert Flightplan$"
+click-text "^Runway 25R$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 133000
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway (one two|tree zero) , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway (12|30)$" within 30
+expect speech "^Cross runway (one two|tree zero) , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway (12|30) vacated$" within 30
+expect speech "[Vv]acated" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended short of 12/30's pavement, then led on round the corner once cleared.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KLGB");
+    ASSERT_TRUE(ends.count("30"));
+    EXPECT_GT(northOf(ends.at("30"), stops[0]), 35.0) << "held short of 12/30, north of its pavement";
+    EXPECT_GT(northOf(ends.at("30"), stops[1]), 35.0) << "led off 12/30's pavement";
+    EXPECT_GT(std::hypot((stops[1].first - stops[0].first) * 111195.0,
+                         (stops[1].second - stops[0].second) * 111195.0 * std::cos(stops[0].first * M_PI / 180.0)),
+              300.0)
+        << "on towards 25R once cleared";
+}
+
 // Miami (X-Plane 12 layout): the taxi network is painted lines alone, and the way from the
 // UPS ramp, north of runway 08L, to 08L runs over the runway 10 m in from its threshold to
 // the holding point on its south side. A user who asks for taxi is told to hold short of
