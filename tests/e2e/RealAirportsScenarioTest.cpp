@@ -2027,7 +2027,7 @@ taxi-to 33.949601 -118.426719 10
 seconds 5
 command Vorlane/autofly_toggle
 expect log "runway 24R vacated" within 300
-expect speech "[Cc]ross runway (zero six right|two four left)" within 600
+expect speech "^Cross runway (zero six right|two four left) , (will [^,]*, )?Delta one two tree four \.$" within 600
 seconds 10
 )scn";
 
@@ -2039,7 +2039,9 @@ seconds 10
 // exit's line bends south, it was led on along that line to 24L's centre line, vacated 24R
 // standing on 24L, and ground's route to the stand began there: 24L was never held short of
 // nor crossed on a clearance. Now the exit's lights stop short of 24L, 24R is vacated there,
-// and ground clears the aircraft across 24L.
+// and ground clears the aircraft across 24L. (The lights end beyond 24L's painted hold line,
+// the crossing's stop, and the aircraft still rolling as ground's taxi instruction is read
+// back passes it: ground first tells it that it was not cleared across. Still to mend.)
 TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realexit-klax", {"KVNY", "KLAX"}, kAutoFly);
