@@ -115,6 +115,30 @@ testsupport::ProcessResult fly(const std::string& work, const std::string& root,
                                     "--xp", xp, "--verbose"});
 }
 
+// A flight with AutoFly in xpsim: the test build of the plugin (its developer switches on, as
+// AutoFly's own log needs them) flies `scenario` in the root `root` from the folder `work`;
+// the autopilot's log and the simulator's once it has ended.
+struct AutoFlyRun {
+    testsupport::ProcessResult run;
+    std::string af, log;
+};
+
+AutoFlyRun flyAutoFly(const std::string& work, const std::string& root, const std::string& scenario) {
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    AutoFlyRun r;
+    r.run = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                     "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario", scenario, "--fps",
+                                     "10", "--verbose"});
+    r.af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    r.log = testsupport::readFile(root + "/Log.txt");
+    return r;
+}
+
+// The ends of the run's output and of the autopilot's log, for a failure's message.
+std::string endsOf(const testsupport::ProcessResult& run, const std::string& af) {
+    return run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0) +
+           "\n--- autopilot log (end) ---\n" + af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+}
 }  // namespace
 
 // Bad arguments end with a line saying what is wrong and leave nothing behind: an ident is
@@ -1085,6 +1109,15 @@ namespace {
 
 using LatLon = std::pair<double, double>;
 
+// The last light of each row of lights off the runway AutoFly laid, in the order laid.
+std::vector<LatLon> exitLightEnds(const std::string& af) {
+    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
+    std::vector<LatLon> ends;
+    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
+        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    return ends;
+}
+
 // Metres north and east of `from`, on a plane tangent there.
 std::pair<double, double> metresFrom(const LatLon& from, const LatLon& to) {
     return {(to.first - from.first) * 111195.0,
@@ -1688,15 +1721,8 @@ TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTh
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kmal-kpbg.scn") +
         "seconds 10\ncommand Vorlane/test/log_aircraft\n";
     const std::string scn = testsupport::writeFile(work, "kpbg.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    const std::string log = testsupport::readFile(root + "/Log.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
     size_t at = 0;
     for (const char* event : {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_TO_LAND",
@@ -1760,15 +1786,8 @@ TEST(RealAirportsScenario, AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEnd
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-ybcg-ycga.scn") +
         "seconds 10\ncommand Vorlane/test/log_aircraft\n";
     const std::string scn = testsupport::writeFile(work, "ycga.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    const std::string log = testsupport::readFile(root + "/Log.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
     size_t at = 0;
     for (const char* event : {"CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"}) {
@@ -1832,20 +1851,14 @@ TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFi
     const std::string scn = testsupport::writeFile(
         work, "kbid.scn",
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kwst-kbid.scn"));
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
     const auto count = [&](const std::string& text) {
         int n = 0;
         for (size_t at = af.find(text); at != std::string::npos; at = af.find(text, at + 1)) ++n;
         return n;
     };
     EXPECT_LE(count("[EVENT=LANDING_VACATE_TAXI_GUIDE]"), 2) << "the exit's guide laid again and again";
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
     size_t at = 0;
     for (const char* event : {"TOUCHDOWN", "LANDING_VACATE_TAXI_GUIDE", "RUNWAY_VACATED", "PARKING_REACHED"}) {
         const size_t found = af.find(std::string("[EVENT=") + event + "] ", at);
@@ -1934,22 +1947,12 @@ TEST(RealAirportsScenario, LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHold
     const auto& [work, root, built] = cutRoot("realexit-cyqm", {"CYHZ", "CYQM"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scn = testsupport::writeFile(work, "cyqm.scn", kLongOnMoncton24);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    const std::string log = testsupport::readFile(root + "/Log.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
     // The lights laid once, and followed to their end: AutoFly never left them for a way off
     // of its own.
-    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
-    std::vector<LatLon> ends;
-    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
-        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    const std::vector<LatLon> ends = exitLightEnds(af);
     ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
     EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
     // 24 is 61 m wide: the last light stands more than 10 m beyond its edge.
@@ -2047,20 +2050,11 @@ TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGrou
     const auto& [work, root, built] = cutRoot("realexit-klax", {"KVNY", "KLAX"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scn = testsupport::writeFile(work, "klax.scn", kLongOnLosAngeles24R);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
     // The exit's last light: clear of 24R and short of 24L (53 m wide) by more than its half width.
-    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
-    std::vector<LatLon> ends;
-    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
-        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    const std::vector<LatLon> ends = exitLightEnds(af);
     ASSERT_FALSE(ends.empty());
     const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KLAX");
     ASSERT_EQ(runways.count("24R"), 1u);
@@ -2109,14 +2103,8 @@ TEST(RealAirportsScenario, AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck) 
         }
         ASSERT_NE(scenario.find(f.until), std::string::npos);
         const std::string scn = testsupport::writeFile(work, "flight.scn", scenario);
-        testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-        const testsupport::ProcessResult run = testsupport::runProcess(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root,
-             "--plugin", VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-        const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-        EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0)
-                                   << "\n--- autopilot log (end) ---\n"
-                                   << af.substr(af.size() > 8000 ? af.size() - 8000 : 0);
+        const auto [run, af, log] = flyAutoFly(work, root, scn);
+        EXPECT_EQ(run.exitCode, 0) << endsOf(run, af);
         for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE"})
             EXPECT_EQ(af.find(fault), std::string::npos) << fault;
     }
@@ -2197,20 +2185,10 @@ TEST(RealAirportsScenario, AtOmahaTheLightsOff32LLeadPastTheHoldLineWhereTheLead
     const auto& [work, root, built] = cutRoot("realexit-koma", {"KLNK", "KOMA"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scn = testsupport::writeFile(work, "koma.scn", kOmaha32L);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
-    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    const std::string log = testsupport::readFile(root + "/Log.txt");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
-                               << "\n--- autopilot log (end) ---\n"
-                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
-    static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
-    std::vector<LatLon> ends;
-    for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
-        ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    const std::vector<LatLon> ends = exitLightEnds(af);
     ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
     EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
     // The hold line there stands 77 m from 32L's centre line: the last light lies beyond it.
