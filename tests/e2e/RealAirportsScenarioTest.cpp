@@ -1934,45 +1934,6 @@ seconds 10
 
 }  // namespace
 
-// Moncton (a network the plugin builds from the painted lines, no node marked as a runway's):
-// past 11/29, which crosses it 1.5 km from 24's threshold, the only lines off 24 ahead are the
-// hold-short bars painted across it there, from one edge to the other. An aircraft 1,400 m down
-// 24 was led along such a bar to the runway's far edge, where nothing goes on: holding at the
-// end of the lights it was still on the runway, AutoFly laid the same lights again and again
-// and at last left them for a node of its own choosing. Now the lights lead back to the taxiway
-// behind and off the runway: laid once, their last light well clear of the runway's edge, the
-// runway reported vacated and the flight handed to ground.
-TEST(RealAirportsScenario, LongOnMoncton24TheLightsLeadOffTheRunwayNotAlongAHoldBarAcrossIt) {
-    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const auto& [work, root, built] = cutRoot("realexit-cyqm", {"CYHZ", "CYQM"}, kAutoFly);
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn = testsupport::writeFile(work, "cyqm.scn", kLongOnMoncton24);
-    const auto [run, af, log] = flyAutoFly(work, root, scn);
-    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
-
-    // The lights laid once, and followed to their end: AutoFly never left them for a way off
-    // of its own.
-    const std::vector<LatLon> ends = exitLightEnds(af);
-    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
-    EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
-    // 24 is 61 m wide: the last light stands more than 10 m beyond its edge.
-    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "CYQM");
-    ASSERT_EQ(runways.count("24"), 1u);
-    const auto [along, across] = alongAndAcross(runways.at("24"), ends[0]);
-    EXPECT_GT(across, 41.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " (" << along
-                            << " m along 24)";
-
-    // Vacated where the lights end, once, and over to ground.
-    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
-    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
-    ASSERT_NE(vacated, std::string::npos);
-    EXPECT_GT(vacated, laid);
-    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
-    EXPECT_NE(log.find("LandingRunway ----: runway 24 vacated"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway two four +vacated")))
-        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
-}
-
 namespace {
 
 // Van Nuys to Los Angeles, cleared to land on 24L or 24R and landed on 24R, rolled out long,
@@ -2172,42 +2133,70 @@ seconds 10
 
 }  // namespace
 
-// Omaha (a network the plugin builds from the painted lines): the lead-off curves from 14R/32L
-// end, two by two, where they meet the line of a taxiway that crosses the runway, partway along
-// one of its pieces. The two ends were joined to each other and never to that line, so the
-// lights off the runway stopped 42 m from its centre line, short of the hold line at 77 m,
-// where nothing went on: holding at their end the aircraft was still on the runway, never
-// reported vacated, and ground never called. Now the curves join the taxiway's line and the
-// lights lead on along it past the hold line: laid once, the runway reported vacated after
-// they were laid, once, and the flight handed to ground.
-TEST(RealAirportsScenario, AtOmahaTheLightsOff32LLeadPastTheHoldLineWhereTheLeadOffCurvesMeetATaxiway) {
+// Lights off the runway after a long landing, on networks the plugin builds from the painted
+// lines: laid once and followed to their end, which lies clear of the runway; the runway
+// reported vacated once, after they were laid, and the flight handed to ground.
+// - Moncton (no node marked as a runway's):
+//   past 11/29, which crosses it 1.5 km from 24's threshold, the only lines off 24 ahead are the
+//   hold-short bars painted across it there, from one edge to the other. An aircraft 1,400 m down
+//   24 was led along such a bar to the runway's far edge, where nothing goes on: holding at the end
+//   of the lights it was still on the runway, AutoFly laid the same lights again and again and at
+//   last left them for a node of its own choosing. Now the lights lead back to the taxiway behind
+//   and off the runway: laid once, their last light well clear of the runway's edge, the runway
+//   reported vacated and the flight handed to ground.
+// - Omaha: the lead-off curves from 14R/32L
+//   end, two by two, where they meet the line of a taxiway that crosses the runway, partway along
+//   one of its pieces. The two ends were joined to each other and never to that line, so the lights
+//   off the runway stopped 42 m from its centre line, short of the hold line at 77 m, where nothing
+//   went on: holding at their end the aircraft was still on the runway, never reported vacated, and
+//   ground never called. Now the curves join the taxiway's line and the lights lead on along it
+//   past the hold line: laid once, the runway reported vacated after they were laid, once, and the
+//   flight handed to ground.
+TEST(RealAirportsScenario, LongLandingsLeaveByLightsLaidOnceThatEndClearOfTheRunway) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const auto& [work, root, built] = cutRoot("realexit-koma", {"KLNK", "KOMA"}, kAutoFly);
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn = testsupport::writeFile(work, "koma.scn", kOmaha32L);
-    const auto [run, af, log] = flyAutoFly(work, root, scn);
-    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    struct Case {
+        const char* name;
+        std::vector<std::string> airports;  // from, to
+        const char* scenario;
+        const char* runway;
+        double across;       // metres from the centre line the last light lies beyond
+        const char* spoken;  // the runway as the pilot reports it vacated
+    };
+    const Case cases[] = {
+        // 24 is 61 m wide: the last light more than 10 m beyond its edge.
+        {"realexit-cyqm", {"CYHZ", "CYQM"}, kLongOnMoncton24, "24", 41.0, "two four"},
+        // The hold line stands 77 m from 32L's centre line: the last light beyond it.
+        {"realexit-koma", {"KLNK", "KOMA"}, kOmaha32L, "32L", 77.0, "tree two left"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.runway);
+        const auto& [work, root, built] = cutRoot(k.name, k.airports, kAutoFly);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const std::string scn = testsupport::writeFile(work, std::string(k.name) + ".scn", k.scenario);
+        const auto [run, af, log] = flyAutoFly(work, root, scn);
+        ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
-    const std::vector<LatLon> ends = exitLightEnds(af);
-    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
-    EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
-    // The hold line there stands 77 m from 32L's centre line: the last light lies beyond it.
-    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KOMA");
-    ASSERT_EQ(runways.count("32L"), 1u);
-    const auto [along, across] = alongAndAcross(runways.at("32L"), ends[0]);
-    EXPECT_GT(std::fabs(across), 77.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
-                                       << along << " m along 32L)";
+        // Laid once, and followed to their end: AutoFly never left them for a way off of its own.
+        const std::vector<LatLon> ends = exitLightEnds(af);
+        ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+        EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
+        const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, k.airports[1]);
+        ASSERT_EQ(runways.count(k.runway), 1u);
+        const auto [along, across] = alongAndAcross(runways.at(k.runway), ends[0]);
+        EXPECT_GT(std::fabs(across), k.across) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
+                                               << along << " m along " << k.runway << ")";
 
-    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
-    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
-    ASSERT_NE(vacated, std::string::npos);
-    EXPECT_GT(vacated, laid);
-    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
-    EXPECT_NE(log.find("LandingRunway ----: runway 32L vacated"), std::string::npos);
-    EXPECT_TRUE(
-        std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway tree two left +vacated")))
-        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+        // Vacated where the lights end, once, and over to ground.
+        const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
+        const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+        ASSERT_NE(vacated, std::string::npos);
+        EXPECT_GT(vacated, laid);
+        EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+        EXPECT_NE(log.find(std::string("LandingRunway ----: runway ") + k.runway + " vacated"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(
+            run.output, std::regex(std::string("\\[speech +[0-9.]+\\] .*Ground, .*runway ") + k.spoken + " +vacated")))
+            << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+    }
 }
-
 
 }  // namespace file_RealAirportsScenarioTest
