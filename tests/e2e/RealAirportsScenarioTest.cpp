@@ -1877,60 +1877,43 @@ namespace {
 // wind from 222 degrees once airborne); there the user takes the aircraft, lands it 100 m past
 // the threshold, rolls out to 20 kt, taxies on along the centre line to 1,400 m past it and
 // engages AutoFly again, which lays the lights off the runway from there and follows them.
-const char* const kLongOnMoncton24 = R"scn(place 44.88549805 -63.51427930 263.99
-terrain airports
-set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123950
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'CYHZ' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^CYHZ$"
-key TAB
-key ctrl+a
-type CYQM
-key TAB
-key ctrl+a
-type 18000
-key TAB
-key ctrl+a
-type 18000
-key TAB
-key ctrl+a
-type 80
-key TAB
-key ctrl+a
-type DAL
-key TAB
-key ctrl+a
-type 1234
-click-text "^Insert Flightplan$"
-pace 1
-expect log "Flight Plan filed: " within 60
-pace 0
-seconds 2
-command Vorlane/autofly_toggle
-command Vorlane/autofly_speed_cycle
-command Vorlane/autofly_speed_cycle
-expect file Vorlane.autopilot.log "\[EVENT=IFR_CLEARED\] \[agent=USER\]" within 600
-expect speech "[Ss]tartup (is )?approved" within 300
-set sim/flightmodel/engine/ENGN_running 1,1
-expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 2700
-expect file Vorlane.autopilot.log "\[EVENT=AIRBORNE\] \[agent=USER\]" within 300
-set sim/weather/aircraft/wind_now_direction_degt 222
-set sim/weather/wind_direction_degt 222
-set sim/cockpit2/gauges/indicators/wind_speed_kts 10
-expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\] rwy=24 " within 6000
-command Vorlane/autofly_toggle
-command sim/operation/pause_toggle
-land 46.117571 -64.679387 222.5
-taxi-to 46.108948 -64.690791 10
-seconds 5
-command Vorlane/autofly_toggle
-expect log "runway 24 vacated" within 300
-seconds 10
-)scn";
+// AutoFly with its robot user from `from` to `to`, filed at `altitude` ft from the aircraft
+// placed at `place` ("lat lon heading") with COM1 on `com1`, cleared and flown; once airborne
+// the wind from `windFrom` at 10 kt; once cleared to land on a runway the pattern `runway`
+// matches, AutoFly is switched off, the aircraft put down at `land` ("lat lon heading") and
+// driven to `rollTo` ("lat lon"), where it rolled out long, and AutoFly takes over again
+// until the log says runway `vacated` was vacated; `then`, and ten seconds.
+std::string longLanding(const std::string& place, const std::string& com1, const std::string& from,
+                        const std::string& to, const std::string& altitude, const std::string& windFrom,
+                        const std::string& runway, const std::string& land, const std::string& rollTo,
+                        const std::string& vacated, const std::string& then = "") {
+    return "place " + place + "\nterrain airports\nset sim/flightmodel/engine/ENGN_running 0,0\n" +
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 +
+           "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + from +
+           "' within 1\nseconds 3\nclick-text \"^File flight plan$\" within 10\nframes 2\nclick-text \"^" + from +
+           "$\"\nkey TAB\nkey ctrl+a\ntype " + to + "\nkey TAB\nkey ctrl+a\ntype " + altitude +
+           "\nkey TAB\nkey ctrl+a\ntype " + altitude +
+           "\nkey TAB\nkey ctrl+a\ntype 80\nkey TAB\nkey ctrl+a\ntype DAL\nkey TAB\nkey ctrl+a\ntype 1234\n"
+           "click-text \"^Insert Flightplan$\"\npace 1\nexpect log \"Flight Plan filed: \" within 60\npace 0\n"
+           "seconds 2\ncommand Vorlane/autofly_toggle\ncommand Vorlane/autofly_speed_cycle\n"
+           "command Vorlane/autofly_speed_cycle\n"
+           "expect file Vorlane.autopilot.log \"\\[EVENT=IFR_CLEARED\\] \\[agent=USER\\]\" within 600\n"
+           "expect speech \"[Ss]tartup (is )?approved\" within 300\nset sim/flightmodel/engine/ENGN_running 1,1\n"
+           "expect file Vorlane.autopilot.log \"\\[EVENT=TAKEOFF_CLEARANCE\\] \\[agent=USER\\]\" within 2700\n"
+           "expect file Vorlane.autopilot.log \"\\[EVENT=AIRBORNE\\] \\[agent=USER\\]\" within 300\n"
+           "set sim/weather/aircraft/wind_now_direction_degt " +
+           windFrom + "\nset sim/weather/wind_direction_degt " + windFrom +
+           "\nset sim/cockpit2/gauges/indicators/wind_speed_kts 10\n"
+           "expect file Vorlane.autopilot.log \"\\[EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\] rwy=" +
+           runway + " \" within 6000\ncommand Vorlane/autofly_toggle\ncommand sim/operation/pause_toggle\nland " +
+           land + "\ntaxi-to " + rollTo + " 10\nseconds 5\ncommand Vorlane/autofly_toggle\nexpect log \"runway " +
+           vacated + " vacated\" within 300\n" + then + "seconds 10\n";
+}
+
+// Halifax to Moncton, landed on 24 and rolled out 1,400 m down it.
+const std::string kLongOnMoncton24 =
+    longLanding("44.88549805 -63.51427930 263.99", "123950", "CYHZ", "CYQM", "18000", "222", "24",
+                "46.117571 -64.679387 222.5", "46.108948 -64.690791", "24");
 
 }  // namespace
 
@@ -1939,61 +1922,11 @@ namespace {
 // Van Nuys to Los Angeles, cleared to land on 24L or 24R and landed on 24R, rolled out long,
 // 2,300 m down: the exit left is the last one, whose painted line goes on south across 24L to
 // the terminals; ground, once 24R is vacated, clears the aircraft across 24L on its way in.
-const char* const kLongOnLosAngeles24R = R"scn(place 34.19588256 -118.49085298 86.91
-terrain airports
-set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126600
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KVNY' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^KVNY$"
-key TAB
-key ctrl+a
-type KLAX
-key TAB
-key ctrl+a
-type 6000
-key TAB
-key ctrl+a
-type 6000
-key TAB
-key ctrl+a
-type 80
-key TAB
-key ctrl+a
-type DAL
-key TAB
-key ctrl+a
-type 1234
-click-text "^Insert Flightplan$"
-pace 1
-expect log "Flight Plan filed: " within 60
-pace 0
-seconds 2
-command Vorlane/autofly_toggle
-command Vorlane/autofly_speed_cycle
-command Vorlane/autofly_speed_cycle
-expect file Vorlane.autopilot.log "\[EVENT=IFR_CLEARED\] \[agent=USER\]" within 600
-expect speech "[Ss]tartup (is )?approved" within 300
-set sim/flightmodel/engine/ENGN_running 1,1
-expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 2700
-expect file Vorlane.autopilot.log "\[EVENT=AIRBORNE\] \[agent=USER\]" within 300
-set sim/weather/aircraft/wind_now_direction_degt 250
-set sim/weather/wind_direction_degt 250
-set sim/cockpit2/gauges/indicators/wind_speed_kts 10
-expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\] rwy=24[LR] " within 6000
-command Vorlane/autofly_toggle
-command sim/operation/pause_toggle
-land 33.951246 -118.410596 263.0
-taxi-to 33.949601 -118.426719 10
-seconds 5
-command Vorlane/autofly_toggle
-expect log "runway 24R vacated" within 300
-expect speech "^Cross runway (zero six right|two four left) , (will [^,]*, )?Delta one two tree four \.$" within 600
-seconds 10
-)scn";
+const std::string kLongOnLosAngeles24R =
+    longLanding("34.19588256 -118.49085298 86.91", "126600", "KVNY", "KLAX", "6000", "250", "24[LR]",
+                "33.951246 -118.410596 263.0", "33.949601 -118.426719", "24R",
+                "expect speech \"^Cross runway (zero six right|two four left) , (will [^,]*, )?Delta one two tree four "
+                "\\.$\" within 600\n");
 
 }  // namespace
 
@@ -2157,7 +2090,7 @@ TEST(RealAirportsScenario, LongLandingsLeaveByLightsLaidOnceThatEndClearOfTheRun
     struct Case {
         const char* name;
         std::vector<std::string> airports;  // from, to
-        const char* scenario;
+        std::string scenario;
         const char* runway;
         double across;       // metres from the centre line the last light lies beyond
         const char* spoken;  // the runway as the pilot reports it vacated
