@@ -333,7 +333,7 @@ bool EnteredOffAnotherRunway(const pilot* flight, const Crossing& c) {
         const Offsets o = OffsetsFrom(before.lat, before.lon, end.lat, end.lon, end.heading, cosRef);
         if (!(std::fabs(o.perp) <= RunwayBandNm(end))) continue;
         const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
-        if (length > 0.0 && o.along >= -0.0054 && o.along <= length + 0.0054) return true;
+        if (length > 0.0 && o.along >= -kOverTheEndNm && o.along <= length + kOverTheEndNm) return true;
     }
     return false;
 }
@@ -386,7 +386,8 @@ bool LeadsOntoDepartureRunway(const pilot* flight, const Crossing& c) {
         const double cosRef = geo::CosDeg(end.lat);
         const auto onIt = [&](const pilot::linePoint& p) {
             const Offsets o = OffsetsFrom(p.lat, p.lon, end.lat, end.lon, end.heading, cosRef);
-            return std::fabs(o.perp) <= band && (length <= 0.0 || (o.along >= -0.0054 && o.along <= length + 0.0054));
+            return std::fabs(o.perp) <= band &&
+                   (length <= 0.0 || (o.along >= -kOverTheEndNm && o.along <= length + kOverTheEndNm));
         };
         std::size_t j = static_cast<std::size_t>(c.routeIndex) + 1;
         while (j < pts.size() && !onIt(pts[j])) ++j;
@@ -598,7 +599,7 @@ void DetectRunwayCrossings(pilot* flight) {
             // runway's other end is the same meeting. A later, separate meeting with the
             // same runway is a crossing of its own.
             if (!overTheEnd && std::fabs(pa.perp) <= band && pa.along >= -0.27 &&
-                (length <= 0.0 || pa.along <= length + 0.0054))
+                (length <= 0.0 || pa.along <= length + kOverTheEndNm))
                 continue;
             bool seen = false;
             for (const Crossing& c : list)
@@ -627,7 +628,7 @@ void DetectRunwayCrossings(pilot* flight) {
             }
             if (length > 0.0) {
                 const double along = OffsetsFrom(iLat, iLon, end.lat, end.lon, end.heading, cosRef).along;
-                if (along < -0.0054 || along > length + 0.0054) continue;
+                if (along < -kOverTheEndNm || along > length + kOverTheEndNm) continue;
             }
             // Each end measures the centre line from its own threshold, so near the runway's
             // edge one end can see a segment enter while the other sees the next segment cross:

@@ -432,12 +432,17 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
 // at(k, &lat, &lon) gives the k-th of count points driven, the aircraft's position first.
 constexpr float kRunwayBandM = 26.0f;
 constexpr float kCrossingAlongM = 185.0f;
+// The band either side of the runway's centre line the aircraft is on it within: its half
+// width, kRunwayBandM at most and where it is not given.
+float RunwayBandM(const Parser& airport, const detail::TaxiRunwayRef& rw) {
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    return width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+}
 template <typename At>
 bool CrossesDepartureRunway(const Parser& airport, const char* runway, std::size_t count, At at) {
     const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
     if (!rw.found) return false;
-    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
-    const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+    const float band = RunwayBandM(airport, rw);
     // Along the leg p-q, where its cross offset is c.
     const auto alongAt = [](float pAlong, float pCross, float qAlong, float qCross, float c) {
         const float d = pCross - qCross;
@@ -1450,8 +1455,7 @@ bool LeadInFromAircraftAcrossRunway(pilot* flight, const Parser& airport, const 
         // off the runway's band lies on its other side.
         const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, departureRunway);
         if (rw.found) {
-            const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
-            const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+            const float band = RunwayBandM(airport, rw);
             std::size_t upTo = 0;
             while (upTo < pts.size()) {
                 float along = 0.0f, cross = 0.0f;
