@@ -107,6 +107,43 @@ std::string scenarioOpening(const std::string& place, const std::string& windFro
     return out;
 }
 
+// After scenarioOpening, a VFR plan to `to` at `altitude` hundred feet filed and its
+// clearance read back: with `runway` empty the runway chosen by hand and the clearance asked
+// for, else runway `runway` picked in the dialog the filing opens; then COM1 set to `com1`
+// where one is given.
+std::string vfrCleared(const std::string& to, const std::string& altitude, const std::string& runway,
+                       const std::string& com1 = "") {
+    std::string out =
+        "type " + to + "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype " + altitude + "\nclick-text \"^VFR$\"\n";
+    if (runway.empty())
+        out +=
+            "click-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\nanswer-readbacks on\n"
+            "click-text \"^Request VFR Clearance$\" within 600\n";
+    else
+        out += "click-text \"^Insert Flightplan$\"\nclick-text \"^Runway " + runway +
+               "$\" within 600\nseconds 2\nclick-text \"^Confirm$\" within 600\nanswer-readbacks on\n";
+    out += "expect speech \"readback correct\" within 90\nseconds 2\n";
+    if (!com1.empty()) out += "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 + "\n";
+    return out;
+}
+
+// The VFR pilot's readback ending in his callsign, N7378VL.
+const std::string kVfrReadbackEnd = " , november seven tree eight victor lima \\.$";
+
+// The taxi asked for, its instruction read back with the words `holdShort` (a pattern), and
+// the lights followed to where they end.
+std::string taxiHeldShort(const std::string& holdShort) {
+    return "click-text \"^Request taxi$\" within 30\nexpect speech \"" + holdShort + kVfrReadbackEnd +
+           "\" within 90\nseconds 2\nfollow-lights 15 within 600\n";
+}
+
+// The button `request` (a pattern after "Request ") pressed, and the clearance across runway
+// `spoken` read back.
+std::string crossingCleared(const std::string& request, const std::string& spoken) {
+    return "click-text \"^Request " + request + "$\" within 30\nexpect speech \"^Cross runway " + spoken +
+           " , (will [^,]*, )?november seven tree eight victor lima \\.$\" within 60\n";
+}
+
 // Flies `scenario` in xpsim in the simulator root `root` with the plugin, from the folder `work`.
 testsupport::ProcessResult fly(const std::string& work, const std::string& root, const std::string& scenario,
                                const std::string& xp) {
@@ -502,6 +539,30 @@ TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParki
 
 namespace {
 
+using LatLon = std::pair<double, double>;
+
+// Metres north and east of `from`, on a plane tangent there.
+std::pair<double, double> metresFrom(const LatLon& from, const LatLon& to) {
+    return {(to.first - from.first) * 111195.0,
+            (to.second - from.second) * 111195.0 * std::cos(from.first * M_PI / 180.0)};
+}
+
+double metresBetween(const LatLon& a, const LatLon& b) {
+    const auto [north, east] = metresFrom(a, b);
+    return std::hypot(north, east);
+}
+
+// How far `at` lies along the runway from its threshold `end`, and off its centre line, in
+// metres.
+std::pair<double, double> alongAndAcross(const RunwayEnd& end, const LatLon& at) {
+    const auto [runN, runE] = metresFrom({end.lat, end.lon}, {end.otherLat, end.otherLon});
+    const auto [n, e] = metresFrom({end.lat, end.lon}, at);
+    const double length = std::hypot(runN, runE);
+    return {(n * runN + e * runE) / length, std::fabs(n * runE - e * runN) / length};
+}
+
+double runwayLength(const RunwayEnd& end) { return metresBetween({end.lat, end.lon}, {end.otherLat, end.otherLon}); }
+
 // Where each row of lights ended, in order, from a run's follow-lights lines.
 std::vector<std::pair<double, double>> lightStops(const std::string& output) {
     std::vector<std::pair<double, double>> stops;
@@ -677,29 +738,11 @@ TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeof
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realentry-scci", {"SCCI", "SCBA"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scenario = testsupport::writeFile(
-        work, "scci.scn",
-        scenarioOpening("-53.00349400 -70.85861600 254.0", "70", "8", "1,1", "121900", "SCCI") + R"scn(type SCBA
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway one two , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway 12$" within 30
-expect speech "^Cross runway one two , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+    const std::string scenario =
+        testsupport::writeFile(work, "scci.scn",
+                               scenarioOpening("-53.00349400 -70.85861600 254.0", "70", "8", "1,1", "121900", "SCCI") +
+                                   vfrCleared("SCBA", "45", "") + taxiHeldShort("[Hh]old short runway one two") +
+                                   crossingCleared("cross runway 12", "one two") + R"scn(seconds 2
 follow-lights 15 within 600
 click-text "^Report runway 12 vacated$" within 30
 expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
@@ -733,29 +776,11 @@ TEST(RealAirportsScenario, AtChiangRaiTheLightsLeadOntoTheRunwayWhereThePaintedL
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realentry-vtct", {"VTCT", "VTCC"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scenario = testsupport::writeFile(
-        work, "vtct.scn",
-        scenarioOpening("19.95434538 99.88005442 299.0", "30", "8", "1,1", "118400", "VTCT") + R"scn(type VTCC
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway zero tree , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request (runway entry|cross runway) 03$" within 30
-expect speech "^Cross runway zero tree , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+    const std::string scenario =
+        testsupport::writeFile(work, "vtct.scn",
+                               scenarioOpening("19.95434538 99.88005442 299.0", "30", "8", "1,1", "118400", "VTCT") +
+                                   vfrCleared("VTCC", "45", "") + taxiHeldShort("[Hh]old short runway zero tree") +
+                                   crossingCleared("(runway entry|cross runway) 03", "zero tree") + R"scn(seconds 2
 follow-lights 15 within 600
 click-text "^(Report ready for takeoff|Request takeoff)$" within 60
 expect text "cleared for takeoff" within 60
@@ -771,12 +796,9 @@ expect text "cleared for takeoff" within 60
     const RunwayEnd& r03 = ends.at("03");
     EXPECT_GT(std::fabs(northOf(r03, stops[0])), 22.5) << "held short of 03, off its pavement";
     EXPECT_LT(std::fabs(northOf(r03, stops[1])), 22.5) << "on 03's pavement (45 m wide)";
-    const double cosLat = std::cos(r03.lat * M_PI / 180.0);
-    const double runN = (r03.otherLat - r03.lat) * 111195.0, runE = (r03.otherLon - r03.lon) * 111195.0 * cosLat;
-    const double n = (stops[1].first - r03.lat) * 111195.0, e = (stops[1].second - r03.lon) * 111195.0 * cosLat;
-    const double down = (runN * n + runE * e) / std::hypot(runN, runE);
+    const double down = alongAndAcross(r03, stops[1]).first;
     EXPECT_GT(down, 1000.0) << "where the lines meet 03, not at its end";
-    EXPECT_LT(down, std::hypot(runN, runE)) << "short of 21's end";
+    EXPECT_LT(down, runwayLength(r03)) << "short of 21's end";
 }
 
 // Yarmouth (X-Plane 12 layout), in a north-west wind: the painted lines from the Terminal
@@ -791,26 +813,9 @@ TEST(RealAirportsScenario, AtYarmouthTheRunwayEnteredPastItsMiddleIsBackTrackedN
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scenario = testsupport::writeFile(
         work, "cyqi.scn",
-        scenarioOpening("43.83015911 -66.08773777 267.67", "315", "12", "1,1", "123000", "CYQI") + R"scn(type CYHZ
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Insert Flightplan$"
-click-text "^Runway 33$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-answer-readbacks on
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway tree tree , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request (runway entry|cross runway) 33$" within 30
+        scenarioOpening("43.83015911 -66.08773777 267.67", "315", "12", "1,1", "123000", "CYQI") +
+            vfrCleared("CYHZ", "45", "33") + taxiHeldShort("[Hh]old short runway tree tree") +
+            R"scn(click-text "^Request (runway entry|cross runway) 33$" within 30
 expect speech "^Enter runway tree tree +and backtrack, will report ready, november seven tree eight victor lima \.$" within 60
 seconds 2
 follow-lights 15 within 600
@@ -838,10 +843,7 @@ expect text "cleared for takeoff" within 60
     const RunwayEnd& r33 = ends.at("33");
     EXPECT_GT(std::fabs(northOf(r33, stops[0])), 23.0) << "held short of 33, off its pavement";
     EXPECT_LT(std::fabs(northOf(r33, stops[1])), 23.0) << "on 33's pavement (46 m wide)";
-    const double cosLat = std::cos(r33.lat * M_PI / 180.0);
-    const double runN = (r33.otherLat - r33.lat) * 111195.0, runE = (r33.otherLon - r33.lon) * 111195.0 * cosLat;
-    const double n = (stops[1].first - r33.lat) * 111195.0, e = (stops[1].second - r33.lon) * 111195.0 * cosLat;
-    EXPECT_LT((runN * n + runE * e) / std::hypot(runN, runE), 100.0) << "at 33's threshold, back-tracked to it";
+    EXPECT_LT(alongAndAcross(r33, stops[1]).first, 100.0) << "at 33's threshold, back-tracked to it";
 }
 
 // Bergen (X-Plane 12 layout): the taxi network is painted lines alone, and the node nearest
@@ -854,29 +856,11 @@ TEST(RealAirportsScenario, AtBergenTheLightsLeadOntoTheRunwayNotToALineBesideIt)
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realentry-enbr", {"ENBR", "ENVA"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scenario = testsupport::writeFile(
-        work, "enbr.scn",
-        scenarioOpening("60.29093611 5.22842062 178.41", "350", "8", "1,1", "121900", "ENBR") + R"scn(type ENVA
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway tree five , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request (runway entry|cross runway) 35$" within 30
-expect speech "^Cross runway tree five , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+    const std::string scenario =
+        testsupport::writeFile(work, "enbr.scn",
+                               scenarioOpening("60.29093611 5.22842062 178.41", "350", "8", "1,1", "121900", "ENBR") +
+                                   vfrCleared("ENVA", "45", "") + taxiHeldShort("[Hh]old short runway tree five") +
+                                   crossingCleared("(runway entry|cross runway) 35", "tree five") + R"scn(seconds 2
 follow-lights 15 within 600
 expect speech "^Contact tower on one one niner decimal one zero zero , november seven tree eight victor lima \.$" within 60
 seconds 2
@@ -896,12 +880,9 @@ expect text "cleared for takeoff" within 60
     EXPECT_GT(std::fabs(northOf(r35, stops[0])), 22.5) << "held short of 35, off its pavement (45 m wide)";
     EXPECT_LT(std::fabs(northOf(r35, stops[0])), 150.0) << "at 35's bar, not on a line beside the runway";
     EXPECT_LT(std::fabs(northOf(r35, stops[1])), 22.5) << "on 35's pavement";
-    const double cosLat = std::cos(r35.lat * M_PI / 180.0);
-    const double runN = (r35.otherLat - r35.lat) * 111195.0, runE = (r35.otherLon - r35.lon) * 111195.0 * cosLat;
-    const double n = (stops[1].first - r35.lat) * 111195.0, e = (stops[1].second - r35.lon) * 111195.0 * cosLat;
-    const double down = (runN * n + runE * e) / std::hypot(runN, runE);
+    const double down = alongAndAcross(r35, stops[1]).first;
     EXPECT_GT(down, 0.0) << "past 35's threshold";
-    EXPECT_LT(down, std::hypot(runN, runE) / 2.0) << "half the runway or more ahead";
+    EXPECT_LT(down, runwayLength(r35) / 2.0) << "half the runway or more ahead";
 }
 
 // North Bay (X-Plane 12 layout): the taxi network is painted lines alone, and from the
@@ -916,27 +897,9 @@ TEST(RealAirportsScenario, AtNorthBayTheWayOntoThePaintedLinesAcrossARunwayIsHel
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scenario = testsupport::writeFile(
         work, "cyyb.scn",
-        scenarioOpening("46.3605344 -79.4213029 77.69", "65", "8", "1,1", "122950", "CYYB") + R"scn(type CYSB
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^Request taxi$" within 30
-expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway (18|36)$" within 30
-expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-)scn");
+        scenarioOpening("46.3605344 -79.4213029 77.69", "65", "8", "1,1", "122950", "CYYB") +
+            vfrCleared("CYSB", "45", "") + taxiHeldShort("(Via [^.]*, h|H)old short runway one eight") +
+            crossingCleared("cross runway (18|36)", "one eight"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -958,29 +921,9 @@ TEST(RealAirportsScenario, AtPalmaARunwayComeOntoOverItsEndIsHeldShortOfAndClear
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scenario = testsupport::writeFile(
         work, "lepa.scn",
-        scenarioOpening("39.54803458 2.72221224 31.92", "240", "8", "1,1", "121600", "LEPA") + R"scn(type LEIB
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Insert Flightplan$"
-click-text "^Runway 24R$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-answer-readbacks on
-expect speech "readback correct" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway zero six center , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway 06C$" within 30
-expect speech "^Cross runway zero six center , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+        scenarioOpening("39.54803458 2.72221224 31.92", "240", "8", "1,1", "121600", "LEPA") +
+            vfrCleared("LEIB", "45", "24R", "121700") + taxiHeldShort("[Hh]old short runway zero six center") +
+            crossingCleared("cross runway 06C", "zero six center") + R"scn(seconds 2
 follow-lights 15 within 600
 )scn");
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
@@ -992,12 +935,7 @@ follow-lights 15 within 600
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "LEPA");
     ASSERT_TRUE(ends.count("06C"));
     const RunwayEnd& r06C = ends.at("06C");
-    const auto down = [&](const std::pair<double, double>& p) {
-        const double cosLat = std::cos(r06C.lat * M_PI / 180.0);
-        const double runN = (r06C.otherLat - r06C.lat) * 111195.0, runE = (r06C.otherLon - r06C.lon) * 111195.0 * cosLat;
-        const double n = (p.first - r06C.lat) * 111195.0, e = (p.second - r06C.lon) * 111195.0 * cosLat;
-        return (runN * n + runE * e) / std::hypot(runN, runE);
-    };
+    const auto down = [&](const LatLon& p) { return alongAndAcross(r06C, p).first; };
     EXPECT_LT(down(stops[0]), -10.0) << "held short of 06C's end";
     EXPECT_GT(down(stops[1]), 0.0) << "on past 06C's end once cleared";
 }
@@ -1015,29 +953,9 @@ TEST(RealAirportsScenario, AtLongBeachACornerOnAWideRunwaysPavementIsHeldShortOf
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scenario = testsupport::writeFile(
         work, "klgb.scn",
-        scenarioOpening("33.81979253 -118.14624485 74.74", "250", "8", "1,1", "118150", "KLGB") + R"scn(type KSNA
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Insert Flightplan$"
-click-text "^Runway 25R$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-answer-readbacks on
-expect speech "readback correct" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 133000
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway (one two|tree zero) , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway (12|30)$" within 30
-expect speech "^Cross runway (one two|tree zero) , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+        scenarioOpening("33.81979253 -118.14624485 74.74", "250", "8", "1,1", "118150", "KLGB") +
+            vfrCleared("KSNA", "45", "25R", "133000") + taxiHeldShort("[Hh]old short runway (one two|tree zero)") +
+            crossingCleared("cross runway (12|30)", "(one two|tree zero)") + R"scn(seconds 2
 follow-lights 15 within 600
 click-text "^Report runway (12|30) vacated$" within 30
 expect speech "[Vv]acated" within 60
@@ -1071,29 +989,9 @@ TEST(RealAirportsScenario, AtMiamiTheDepartureRunwayCrossedAtItsThresholdIsHeldS
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string scenario = testsupport::writeFile(
         work, "kmia.scn",
-        scenarioOpening("25.8054760 -80.3029314 160.0", "080", "8", "1,1", "120350", "KMIA") + R"scn(type KFLL
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 25
-click-text "^VFR$"
-click-text "^Insert Flightplan$"
-click-text "^Runway 08L$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-answer-readbacks on
-expect speech "readback correct" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121800
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway zero eight left , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway 08L$" within 30
-expect speech "^Cross runway zero eight left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-)scn");
+        scenarioOpening("25.8054760 -80.3029314 160.0", "080", "8", "1,1", "120350", "KMIA") +
+            vfrCleared("KFLL", "25", "08L", "121800") + taxiHeldShort("[Hh]old short runway zero eight left") +
+            crossingCleared("cross runway 08L", "zero eight left"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -1107,8 +1005,6 @@ expect speech "^Cross runway zero eight left , (will [^,]*, )?november seven tre
 
 namespace {
 
-using LatLon = std::pair<double, double>;
-
 // The last light of each row of lights off the runway AutoFly laid, in the order laid.
 std::vector<LatLon> exitLightEnds(const std::string& af) {
     static const std::regex guide("\\[EVENT=LANDING_VACATE_TAXI_GUIDE\\] .* last=\\(([-0-9.]+),([-0-9.]+)\\)");
@@ -1116,12 +1012,6 @@ std::vector<LatLon> exitLightEnds(const std::string& af) {
     for (std::sregex_iterator i(af.begin(), af.end(), guide), end; i != end; ++i)
         ends.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
     return ends;
-}
-
-// Metres north and east of `from`, on a plane tangent there.
-std::pair<double, double> metresFrom(const LatLon& from, const LatLon& to) {
-    return {(to.first - from.first) * 111195.0,
-            (to.second - from.second) * 111195.0 * std::cos(from.first * M_PI / 180.0)};
 }
 
 double bearingDeg(const LatLon& from, const LatLon& to) {
@@ -1240,11 +1130,6 @@ Shown firstLightsShown(const std::string& output) {
     for (std::sregex_iterator it(block.begin(), block.end(), light), end; it != end; ++it)
         shown.lights.push_back({{std::stod((*it)[1]), std::stod((*it)[2])}, std::stod((*it)[3])});
     return shown;
-}
-
-double metresBetween(const LatLon& a, const LatLon& b) {
-    const auto [north, east] = metresFrom(a, b);
-    return std::hypot(north, east);
 }
 
 // Whether the light `before` leads into `l`: it lies a few metres behind l and its heading
@@ -1386,17 +1271,6 @@ testsupport::ProcessResult flyPushedBack(const PushedBack& d, const std::string&
                                     "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10",
                                     "--xp", "12", "--verbose"});
 }
-
-// How far `at` lies along the runway from its threshold `end`, and off its centre line, in
-// metres.
-std::pair<double, double> alongAndAcross(const RunwayEnd& end, const LatLon& at) {
-    const auto [runN, runE] = metresFrom({end.lat, end.lon}, {end.otherLat, end.otherLon});
-    const auto [n, e] = metresFrom({end.lat, end.lon}, at);
-    const double length = std::hypot(runN, runE);
-    return {(n * runN + e * runE) / length, std::fabs(n * runE - e * runN) / length};
-}
-
-double runwayLength(const RunwayEnd& end) { return metresBetween({end.lat, end.lon}, {end.otherLat, end.otherLon}); }
 
 }  // namespace
 
