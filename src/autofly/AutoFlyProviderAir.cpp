@@ -111,10 +111,13 @@ void goAround(AutoFlyTarget* t, const ApproachMissCheck& check) {
     if (t->climbRateFpm < 1500.0f) t->climbRateFpm = 1500.0f;
 }
 
+bool approachFlown(const AutoFlyTarget& t, const pilot::runwayInfo& rw);
+
 // The automatic missed-approach check on the present pose; true when it went around.
 bool wentAround(AutoFlyTarget* t) {
     pilot& p = pilotObj;
     const pilot::runwayInfo& rw = p.RunwayArrival;
+    if (!approachFlown(*t, rw)) return false;
     ApproachInputs a;
     a.valid = true;
     a.lat = t->presentLat;
@@ -168,17 +171,30 @@ bool establishedOnFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
     return along < kOverThresholdNm && std::fabs(cross) * 1852.0 < kCentreLineM;
 }
 
+// Whether the latch holds the establishment on this runway's final.
+bool establishedLatchedOn(const pilot::runwayInfo& rw) {
+    return air.established && std::strncmp(air.establishedRunway, rw.name, sizeof air.establishedRunway) == 0;
+}
+
 // Whether the final is established, latched for the approach into this runway: once on the
 // final the aircraft stays on it down to the runway, past the threshold included.
 bool finalEstablished(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
-    if (air.established) {
-        if (std::strncmp(air.establishedRunway, rw.name, sizeof air.establishedRunway) == 0) return true;
-        forgetEstablished();
-    }
+    if (establishedLatchedOn(rw)) return true;
+    if (air.established) forgetEstablished();
     if (!establishedOnFinal(t, rw)) return false;
     air.established = true;
     std::snprintf(air.establishedRunway, sizeof air.establishedRunway, "%s", rw.name);
     return true;
+}
+
+// Whether the approach into this runway is being flown, for the missed-approach check: once
+// established on its final, or flying the landing direction (less than 90 degrees off it).
+// An aircraft flying the other way and not yet established (outbound over the field or along
+// the extended centre line to the final's intercept, on a downwind leg), though cleared to
+// land, has no approach yet to give up, however high it passes over the runway.
+bool approachFlown(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
+    if (establishedLatchedOn(rw)) return true;
+    return std::fabs(AutoFly_HeadingDiff(t.presentHeading - rw.heading)) < kEstablishedHeadingDeg;
 }
 
 // True when the approach set the target altitude (source given), which the altitude sources

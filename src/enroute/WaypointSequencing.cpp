@@ -48,7 +48,10 @@ constexpr float kHeadingHoldAfterExchange = 30.0f;
 // Landing clearance.
 constexpr float kClearToLandNm = 3.0f;
 constexpr float kAlignedDeg = 30.0f;
-constexpr float kTowardRunwayDeg = 90.0f;  // the threshold lies ahead of the aircraft
+// The threshold lies ahead of the aircraft, not abeam: an aircraft passing it, flying out
+// beside the runway, sees it swing through 90 degrees off the nose, where a fraction of a
+// degree of heading would count it heading for the runway.
+constexpr float kTowardRunwayDeg = 80.0f;
 // Arrival path as a last resort.
 constexpr int kArrivalWantedNm = 70;
 constexpr float kFinalForcedNm = 20.0f;

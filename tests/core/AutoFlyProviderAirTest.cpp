@@ -638,24 +638,33 @@ TEST_F(AutoFlyProviderAirTest, TheTowersNewClearanceRearmsTheMonitorThoughItsRea
 // Cleared to land beside the runway's far half, 0.5 nm off its centre line at 960 ft, the
 // approach cannot be landed: the aircraft goes around whether the plan's active entry is the
 // final or still an approach fix far behind (flown off the plan, straight to the runway: the
-// final landing takes it down all the same). Without the landing clearance it flies on.
+// final landing takes it down all the same). Without the landing clearance it flies on, and
+// flying the other way there, on a downwind leg, it has no approach yet to give up.
 TEST_F(AutoFlyProviderAirTest, AbeamTheRunwayWhenClearedTheApproachGoesAroundWhereverThePlanStands) {
     struct Case {
         const char* name;
         int order;  // of the plan's active entry
         int cleared;
+        bool downwind;  // flying the reciprocal of the runway's heading
         int goArounds;
     };
     const Case cases[] = {
-        {"the final active", 5, 1, 1},
-        {"an approach fix 20 nm behind still active", 4, 1, 1},
-        {"an approach fix active, not cleared", 4, 0, 0},
+        {"the final active", 5, 1, false, 1},
+        {"an approach fix 20 nm behind still active", 4, 1, false, 1},
+        {"an approach fix active, not cleared", 4, 0, false, 0},
+        {"downwind, the final active", 5, 1, true, 0},
+        {"downwind, an approach fix 20 nm behind still active", 4, 1, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshCase();
         onFinal(kHigh, 1.5, -926.0, 960.0f, kLightKg);
         pilot& p = pilotObj;
+        if (c.downwind) {
+            p.heading = kHigh.heading - 180.0f;
+            xpsim::placeAircraft(p.lat, p.lon, p.heading, p.alt / kFt, false);
+            xpsim::runFrames(1);
+        }
         p.vfrFlight = true;
         p.clearedToLand = c.cleared;
         if (c.order != 5) {
@@ -718,9 +727,11 @@ void approachAt(double alongNm, double rightM, float heading, float altFt) {
 // down where no final is. Until the aircraft is established on the final course (short of the
 // threshold within 45 degrees of the extended centre line and no more than 1 nm beside it,
 // heading less than 90 degrees off the course) it holds the intercept altitude, and a landing
-// clearance already given waits: the plan's way to the intercept is flown. Established, on
-// the centre line, a little beside it or intercepting it from the side, the glide path takes
-// the aircraft down as it always did.
+// clearance already given waits: the plan's way to the intercept is flown, and it is no
+// approach to give up, however high the aircraft passes over the runway or the extended
+// centre line on its way out (from a fix beyond the field, Kenai's VOR north of its 01L).
+// Established, on the centre line, a little beside it or intercepting it from the side, the
+// glide path takes the aircraft down as it always did.
 TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) {
     struct Case {
         const char* name;
@@ -733,6 +744,9 @@ TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) 
         {"beside the runway flying away, the tower called early", 1.5, -2000.0, 130.0f, 0, false},
         {"abeam the threshold flying away, cleared to land", -0.3, -2000.0, 130.0f, 1, false},
         {"outbound on the extended centre line", -5.0, 0.0, 130.0f, 1, false},
+        {"outbound 2 nm beyond the runway from a fix past its far end", 2.0, 100.0, 130.0f, 1, false},
+        {"outbound over the runway on its centre line", 0.6, 50.0, 130.0f, 1, false},
+        {"outbound 0.8 nm past the threshold, 140 m off the centre line", -0.78, 140.0, 130.0f, 1, false},
         {"a close base leg outside the final's sector", -1.0, 5000.0, 250.0f, 1, false},
         {"7 km beside a 7 nm final, heading for the threshold", -7.0, 7000.0, 282.0f, 1, false},
         {"2 nm beside a 5 nm final, intercepting at 60 degrees", -5.0, 3700.0, 250.0f, 1, false},
@@ -748,6 +762,7 @@ TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) 
         approachAt(c.alongNm, c.rightM, c.heading, kInterceptFt);
         pilot& p = pilotObj;
         p.clearedToLand = c.cleared;
+        const pilot::flightPlanLoc intercept = p.FlightPlan[0];  // a go-around would take it away
         const AutoFlyTarget t = frame();
         EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
         if (c.established) {
@@ -756,8 +771,8 @@ TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) 
             continue;
         }
         EXPECT_FLOAT_EQ(t.targetAltFt, kInterceptFt);
-        EXPECT_NEAR(t.targetLat, p.FlightPlan[0].lat, 1e-5) << "toward the intercept";
-        EXPECT_NEAR(t.targetLon, p.FlightPlan[0].lon, 1e-5);
+        EXPECT_NEAR(t.targetLat, intercept.lat, 1e-5) << "toward the intercept";
+        EXPECT_NEAR(t.targetLon, intercept.lon, 1e-5);
         EXPECT_TRUE(has(lastLine("FINAL_INTERCEPT"), "not established rwy=31 idx=0(ILS,o=5)"))
             << lastLine("FINAL_INTERCEPT");
     }

@@ -527,7 +527,10 @@ TEST_F(SequencingTest, ALandingClearanceAfterAGoAroundWaitsUntilTheAircraftIsEst
 // the true one. A final fix (or the runway) flown to, or a true heading within 30 degrees of
 // the runway's, counts only for an aircraft short of the threshold heading for it; never for
 // one over the field or past it heading away, nor for one on an approach fix heading 40
-// degrees off the runway (25 degrees by its magnetic heading).
+// degrees off the runway (25 degrees by its magnetic heading). Flying out past the field to
+// the final fix, 160 m beside the threshold, the threshold swings through 90 degrees off the
+// nose as the aircraft passes it: a metre past abeam, its track half a degree closing on the
+// centre line, it lies 89.7 degrees off, and the aircraft is still flying away.
 TEST_F(SequencingTest, TheLandingClearanceWantsAFinalShortOfTheThresholdHeadingForIt) {
     pilot& f = pilotObj;
     const struct Case {
@@ -542,6 +545,7 @@ TEST_F(SequencingTest, TheLandingClearanceWantsAFinalShortOfTheThresholdHeadingF
         {"abeam the field, heading away", 15.5, 2, 120, 6, false},
         {"on an approach fix, 40 degrees off the runway", 13, 0, 40, 4, false},
         {"on an approach fix, 20 degrees off the runway", 13, 0, 20, 4, true},
+        {"flying out, a metre past abeam the threshold", 15 - 1.0 / 1852, 160.0 / 1852, 180.5, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
