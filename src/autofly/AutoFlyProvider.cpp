@@ -39,6 +39,7 @@ constexpr double kMetresPerNm = 1852.0;
 constexpr const char* kAgent = "USER";
 // Below this ground speed a held aircraft stands still.
 constexpr float kStandingStillKt = 0.5f;
+constexpr float kAtTheBarM = 2.2f;  // this near a crossing's bar the aircraft holds there
 // 120 m along the runway, in degrees of arc.
 constexpr double kGuardReleaseDeg = 0.0010799136;
 
@@ -293,19 +294,17 @@ bool holdPointOf(const pilot::runwayCrossing& c, double* lat, double* lon) {
     return !(*lat == 0.0 && *lon == 0.0);
 }
 
+// The speed (kt) at which the aircraft closes on a hold point dM metres ahead.
+float approachSpeedKt(float dM) {
+    return dM > 65.0f ? 12.0f : dM > 45.0f ? 9.0f : dM > 28.0f ? 6.0f : dM > 14.0f ? 4.0f : dM > 6.0f ? 2.5f : 1.2f;
+}
+
 // Slows toward the hold point and stops at it; always ends the frame's choice.
 void approachAndHold(AutoFlyTarget* t, const pilot::runwayCrossing& c) {
     double lat = 0.0, lon = 0.0;
     if (holdPointOf(c, &lat, &lon)) {
         const float dNm = AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, lat, lon);
-        const float dM = dNm * static_cast<float>(kMetresPerNm);
-        const float cap = dM > 65.0f   ? 12.0f
-                          : dM > 45.0f ? 9.0f
-                          : dM > 28.0f ? 6.0f
-                          : dM > 14.0f ? 4.0f
-                          : dM > 6.0f  ? 2.5f
-                                       : 1.2f;
-        AutoFlyProvider_CapTargetSpeed(t, cap);
+        AutoFlyProvider_CapTargetSpeed(t, approachSpeedKt(dNm * static_cast<float>(kMetresPerNm)));
         if (dNm > 0.0012f) {
             const float speed = t->targetSpeedKt;
             AutoFlyProvider_BuildPointTarget(t, lat, lon, t->presentAltFt);
@@ -418,8 +417,34 @@ const char* noStandToTaxiTo(const Choice& c) {
     return nullptr;
 }
 
+// The lights end at the bar of the crossing ahead until it is cleared, and AutoFly stops
+// there as a pilot following them does. The hold-short monitor marks the bar only with the
+// radio free (an aircraft rolling past it meanwhile is told it crossed uncleared): while a
+// transmission or readback runs (after landing, ground's taxi instruction comes as the
+// aircraft rolls off the runway towards the bar), the rail is followed at a speed that stops
+// the aircraft at the bar, where the monitor finds it once the radio is free.
+void stopAtTheLightsEnd(AutoFlyTarget* t) {
+    const pilot& p = pilotObj;
+    const pilot::runwayCrossing* c = currentCrossing();
+    if (p.isRadioBusy != 1 || !c || !c->approachConf || c->holdShortReached || c->crossingCleared ||
+        c->isTakeoffRunwayEntry || c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
+        return;
+    AutoFlyGuideProjection proj;
+    if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, t->presentLat, t->presentLon) || !(proj.distanceM < 8.0)) return;
+    const pilot::linePoint& bar = taxiGuide[static_cast<std::size_t>(c->guideIndex)];
+    const float dM =
+        AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, bar.lat, bar.lon) * static_cast<float>(kMetresPerNm);
+    if (proj.segmentIndex >= c->guideIndex && dM > kAtTheBarM) return;  // already past it
+    if (dM <= kAtTheBarM) {
+        holdTarget(t);
+        return;
+    }
+    AutoFlyProvider_CapTargetSpeed(t, approachSpeedKt(dM));
+}
+
 void taxiTarget(AutoFlyTarget* t, const Choice& c) {
     if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) {
+        stopAtTheLightsEnd(t);
         state.missingWarned = false;
         return;
     }

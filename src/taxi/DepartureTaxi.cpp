@@ -2498,9 +2498,11 @@ double HoldShortOfRunwayM(const pilot* f, float width) {
     return std::min(kLandingVacatedNm, half + clear) * 1852.0;
 }
 
-// Whether the point lies as far from every runway but the one landed on as an aircraft holds
-// short of it: none between its ends nearer its centre line.
-bool ClearOfOtherRunways(const pilot* f, const Parser& airport, double lat, double lon) {
+// Whether `holds(a, along, perp)` is true of every runway but the one landed on between whose
+// ends the point lies: `a` its first end, the point's distance along it from `a` and its
+// signed offset from its centre line (metres, positive to the left looking from `a`).
+template <typename Holds>
+bool EveryOtherRunwayBeside(const pilot* f, const Parser& airport, double lat, double lon, Holds holds) {
     const auto& ends = airport.runways;
     const char* landed = f->RunwayArrival.name;
     for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
@@ -2513,9 +2515,40 @@ bool ClearOfOtherRunways(const pilot* f, const Parser& airport, double lat, doub
         const double h = a.heading * geo::kDegToRad;
         const double along = (std::cos(h) * o.north + std::sin(h) * o.east) * 1852.0;
         if (along < 0.0 || along > length) continue;
-        if (std::fabs(geo::FlatSignedPerp(o, a.heading)) * 1852.0 < HoldShortOfRunwayM(f, a.width)) return false;
+        if (!holds(a, along, geo::FlatSignedPerp(o, a.heading) * 1852.0)) return false;
     }
     return true;
+}
+
+// Whether the point lies as far from every runway but the one landed on as an aircraft holds
+// short of it: none between its ends nearer its centre line.
+bool ClearOfOtherRunways(const pilot* f, const Parser& airport, double lat, double lon) {
+    return EveryOtherRunwayBeside(f, airport, lat, lon, [f](const Parser::runway& a, double, double perp) {
+        return !(std::fabs(perp) < HoldShortOfRunwayM(f, a.width));
+    });
+}
+
+constexpr double kOtherHoldLineAlongM = 30.0;  // a hold line this near along the other runway is the way's own
+constexpr double kOtherHoldLineMaxM = 100.0;   // farther out from its centre line, a line belongs to something else
+
+// Whether the point lies no nearer any runway but the one landed on than a hold-short line
+// painted beside that runway, on the point's side and near it along the runway: the bar at
+// which ground's crossing of that runway holds the aircraft.
+bool ShortOfOtherHoldLines(const pilot* f, const Parser& airport, double lat, double lon) {
+    return EveryOtherRunwayBeside(f, airport, lat, lon, [&airport](const Parser::runway& a, double along, double perp) {
+        const double h = a.heading * geo::kDegToRad;
+        const double half = a.width > 0.0f ? a.width / 2.0 : 0.0;
+        for (const Parser::holdShortPoint& p : airport.holdShortPoints) {
+            const geo::FlatOffset q = geo::FlatOffsetWrapped(a.lat, a.lon, p.lat, p.lon, geo::kNmPerDegree);
+            const double linePerp = geo::FlatSignedPerp(q, a.heading) * 1852.0;
+            if (linePerp * perp <= 0.0 || std::fabs(linePerp) <= half || std::fabs(linePerp) > kOtherHoldLineMaxM)
+                continue;
+            const double lineAlong = (std::cos(h) * q.north + std::sin(h) * q.east) * 1852.0;
+            if (std::fabs(lineAlong - along) <= kOtherHoldLineAlongM && std::fabs(perp) < std::fabs(linePerp))
+                return false;
+        }
+        return true;
+    });
 }
 
 // An exit whose lights end where the aircraft holding at their end still counts as on the
@@ -2592,24 +2625,43 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             const double nd = d + leg;
             double& known = dist[static_cast<std::size_t>(g)];
             if (nd > kExitClearReachM || (known >= 0.0 && known <= nd)) return;
-            if (!clearOfOthers(at(t).lat, at(t).lon, at(g).lat, at(g).lon)) {
-                // The last point of the leg, a metre at a time, short of the other runway.
+            // The last point of the leg, a metre at a time, at which `holds` still holds (0
+            // for none), and a stop there.
+            const auto lastMetre = [&](auto holds) {
                 double lastGood = 0.0;
                 for (double s = 1.0; s < leg; s += 1.0) {
                     const double u = s / leg;
-                    if (!clearOfOthers(at(t).lat, at(t).lon, at(t).lat + u * (at(g).lat - at(t).lat),
-                                       at(t).lon + u * (at(g).lon - at(t).lon)))
-                        break;
+                    if (!holds(at(t).lat + u * (at(g).lat - at(t).lat), at(t).lon + u * (at(g).lon - at(t).lon))) break;
                     lastGood = s;
                 }
-                if (lastGood >= 1.0) {
-                    const double u = lastGood / leg;
-                    shortStops.push_back({t, at(t).lat + u * (at(g).lat - at(t).lat),
-                                          at(t).lon + u * (at(g).lon - at(t).lon)});
-                    heap.push({d + lastGood, -static_cast<int>(shortStops.size())});
-                }
+                return lastGood;
+            };
+            const auto stopAt = [&](double s) {
+                const double u = s / leg;
+                shortStops.push_back(
+                    {t, at(t).lat + u * (at(g).lat - at(t).lat), at(t).lon + u * (at(g).lon - at(t).lon)});
+                heap.push({d + s, -static_cast<int>(shortStops.size())});
+            };
+            const auto clearFromT = [&](double lat, double lon) {
+                return clearOfOthers(at(t).lat, at(t).lon, lat, lon);
+            };
+            // A leg past another runway's painted hold line: a stop short of that line, taken
+            // (being nearer) before the one short of the runway itself, where the aircraft
+            // holding there is clear of the runway landed on.
+            double shortOfLine = 0.0;
+            if (ShortOfOtherHoldLines(flight, airport, at(t).lat, at(t).lon) &&
+                !ShortOfOtherHoldLines(flight, airport, at(g).lat, at(g).lon))
+                shortOfLine = lastMetre([&](double lat, double lon) {
+                    return clearFromT(lat, lon) && ShortOfOtherHoldLines(flight, airport, lat, lon);
+                });
+            if (!clearOfOthers(at(t).lat, at(t).lon, at(g).lat, at(g).lon)) {
+                // Short of the other runway.
+                const double lastGood = lastMetre(clearFromT);
+                if (shortOfLine >= 1.0 && shortOfLine < lastGood) stopAt(shortOfLine);
+                if (lastGood >= 1.0) stopAt(lastGood);
                 return;
             }
+            if (shortOfLine >= 1.0) stopAt(shortOfLine);
             known = nd;
             prev[static_cast<std::size_t>(g)] = t;
             heap.push({nd, g});

@@ -1809,10 +1809,11 @@ const std::string kLongOnLosAngeles24R =
 // line runs south to 24L's centre line and on to the terminals. Not yet clear of 24R where the
 // exit's line bends south, it was led on along that line to 24L's centre line, vacated 24R
 // standing on 24L, and ground's route to the stand began there: 24L was never held short of
-// nor crossed on a clearance. Now the exit's lights stop short of 24L, 24R is vacated there,
-// and ground clears the aircraft across 24L. (The lights end beyond 24L's painted hold line,
-// the crossing's stop, and the aircraft still rolling as ground's taxi instruction is read
-// back passes it: ground first tells it that it was not cleared across. Still to mend.)
+// nor crossed on a clearance. Now the exit's lights stop short of 24L, at its painted hold
+// line (the crossing's stop), 24R is vacated on the way there, and ground clears the aircraft
+// across 24L. The lights ended 20 m past that line, and the aircraft, still rolling as
+// ground's taxi instruction was read back, passed it: ground first told it that it was not
+// cleared across. Now it stops at the line, and the crossing is asked for there.
 TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realexit-klax", {"KVNY", "KLAX"}, kAutoFly);
@@ -1821,7 +1822,8 @@ TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGrou
     const auto [run, af, log] = flyAutoFly(work, root, scn);
     ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
-    // The exit's last light: clear of 24R and short of 24L (53 m wide) by more than its half width.
+    // The exit's last light: clear of 24R and short of 24L's hold line, painted 75.6 m from its
+    // centre line there (the light's position is logged to a metre).
     const std::vector<LatLon> ends = exitLightEnds(af);
     ASSERT_FALSE(ends.empty());
     const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KLAX");
@@ -1830,9 +1832,11 @@ TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGrou
     for (const LatLon& last : ends) {
         EXPECT_GT(alongAndAcross(runways.at("24R"), last).second, 40.0) << std::setprecision(9) << last.first << " "
                                                                         << last.second;
-        EXPECT_GT(alongAndAcross(runways.at("24L"), last).second, 26.5 + 20.0)
+        EXPECT_GT(alongAndAcross(runways.at("24L"), last).second, 75.6 - 1.0)
             << std::setprecision(9) << last.first << " " << last.second;
     }
+    // Held at the line and cleared across from there: never told it crossed uncleared.
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
 }
 
 // AutoFly and its robot user, from the stand, through the places these flights stuck:
