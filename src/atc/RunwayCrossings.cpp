@@ -178,8 +178,10 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         Crossing& c = list[k];
         if (!c.isTakeoffRunwayEntry) continue;
+        // The runway's next meeting, whether an entry or a crossing (over its threshold
+        // to a holding point on the side the route came from, say).
         std::size_t next = k + 1;
-        while (next < list.size() && !list[next].isTakeoffRunwayEntry) ++next;
+        while (next < list.size() && list[next].name != c.name) ++next;
         if (next >= list.size()) return;
         const int from = c.routeIndex, to = list[next].routeIndex;
         if (from < 0 || to >= static_cast<int>(pts.size()) || to <= from) continue;
