@@ -1170,14 +1170,8 @@ follow-lights 15 within 600
     ASSERT_GE(stops.size(), 4u) << run.output;
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "LEBL");
     ASSERT_TRUE(ends.count("02"));
-    const RunwayEnd& r02 = ends.at("02");
-    // Metres east of 02's centre line.
-    const auto east = [&](const std::pair<double, double>& p) {
-        const double cosLat = std::cos(r02.lat * M_PI / 180.0);
-        const double runN = (r02.otherLat - r02.lat) * 111195.0, runE = (r02.otherLon - r02.lon) * 111195.0 * cosLat;
-        const double n = (p.first - r02.lat) * 111195.0, e = (p.second - r02.lon) * 111195.0 * cosLat;
-        return (e * runN - n * runE) / std::hypot(runN, runE);
-    };
+    // Metres east of 02's centre line: to the right of its heading, as north of a westward one's.
+    const auto east = [&](const std::pair<double, double>& p) { return northOf(ends.at("02"), p); };
     EXPECT_LT(east(stops[1]), -22.5) << "held short of 02 west of its pavement";
     EXPECT_GT(east(stops[2]), 22.5) << "held short of 02 again east of its pavement";
     EXPECT_LT(east(stops[3]), -22.5) << "on over the threshold once cleared";
