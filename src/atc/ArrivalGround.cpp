@@ -253,12 +253,7 @@ void ArrivalGround_BuildRoute(pilot* f) {
     char departureRunway[sizeof f->departureRunway];
     CopyText(departureRunway, sizeof departureRunway, f->departureRunway);
     std::snprintf(f->departureRunway, sizeof f->departureRunway, "%.4s", f->RunwayArrival.name);
-    DetectRunwayCrossings(f);
-    // Nothing takes off here: the runway landed on, crossed again on the way in, is crossed
-    // as any other (held short, cleared across, reported vacated), never entered to line up
-    // with a ready report at the departure runway's threshold, which lies at another airport.
-    for (pilot::runwayCrossing& c : f->runwayCrossings) c.isTakeoffRunwayEntry = false;
-    PlaceCrossingIntersectionsOnCentreLines(f);
+    DetectRunwayCrossingsOnTheWayIn(f);
     CopyText(f->departureRunway, sizeof f->departureRunway, departureRunway);
     std::swap(f->departureAirport, f->arrivalAirport);
 

@@ -178,8 +178,10 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         Crossing& c = list[k];
         if (!c.isTakeoffRunwayEntry) continue;
+        // The runway's next meeting, whether an entry or a crossing (over its threshold
+        // to a holding point on the side the route came from, say).
         std::size_t next = k + 1;
-        while (next < list.size() && !list[next].isTakeoffRunwayEntry) ++next;
+        while (next < list.size() && list[next].name != c.name) ++next;
         if (next >= list.size()) return;
         const int from = c.routeIndex, to = list[next].routeIndex;
         if (from < 0 || to >= static_cast<int>(pts.size()) || to <= from) continue;
@@ -538,9 +540,9 @@ void MoveIntersectionsOntoCentreLines(pilot* flight) {
     }
 }
 
-}  // namespace
-
-void DetectRunwayCrossings(pilot* flight) {
+// The crossings of the route; takesOffHere tells whether the runway the departure runway slot
+// names is one the flight takes off from (false on the way in from the runway landed on).
+void DetectCrossings(pilot* flight, bool takesOffHere) {
     if (flight == nullptr) return;
     auto& list = flight->runwayCrossings;
     list.clear();
@@ -585,10 +587,10 @@ void DetectRunwayCrossings(pilot* flight) {
             const bool inLineOverTheEnd = length > 0.0 && std::fabs(pa.perp) <= band && std::fabs(pb.perp) <= band &&
                                           pa.along < -kOverTheEndNm && pb.along >= -kOverTheEndNm &&
                                           pb.along <= length + kOverTheEndNm;
+            const bool takeoffRunway = takesOffHere && IsTakeoff(flight, end.name);
             const bool overTheEnd =
-                inLineOverTheEnd &&
-                (!IsTakeoff(flight, end.name) ||
-                 (std::strcmp(end.name, flight->departureRunway) != 0 && BackTracksToReadyPoint(flight, i, end, band)));
+                inLineOverTheEnd && (!takeoffRunway || (std::strcmp(end.name, flight->departureRunway) != 0 &&
+                                                        BackTracksToReadyPoint(flight, i, end, band)));
             if (!entry && !overTheEnd && !overTheEdge && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
@@ -620,7 +622,7 @@ void DetectRunwayCrossings(pilot* flight) {
             // meets the runway where it came on: the aircraft holds short of it off the
             // pavement, not at the point on its edge the leg into the band starts from.
             int cameOn = -1;
-            if (entry && !IsTakeoff(flight, end.name) && edge > band)
+            if (entry && !takeoffRunway && edge > band)
                 cameOn = CameOntoThePavementAt(pts, i - 1, end, band, edge, cosRef);
             if (cameOn >= 0) {
                 iLat = pts[static_cast<std::size_t>(cameOn) + 1].lat;
@@ -648,7 +650,7 @@ void DetectRunwayCrossings(pilot* flight) {
             c.runwayHeading = end.heading;
             c.isectLat = iLat;
             c.isectLon = iLon;
-            c.isTakeoffRunwayEntry = IsTakeoff(flight, name) && !overTheEdge;
+            c.isTakeoffRunwayEntry = takeoffRunway && !overTheEdge;
             if (c.isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
                 geo::FlatDistanceNm(iLat, iLon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon, iLat) <=
                     kNearThresholdNm &&
@@ -670,8 +672,14 @@ void DetectRunwayCrossings(pilot* flight) {
         flight->currentCrossingIndex = 0;
         list[0].approachConf = true;
     }
-    PlaceCrossingIntersectionsOnCentreLines(flight);
+    MoveIntersectionsOntoCentreLines(flight);
 }
+
+}  // namespace
+
+void DetectRunwayCrossings(pilot* flight) { DetectCrossings(flight, true); }
+
+void DetectRunwayCrossingsOnTheWayIn(pilot* flight) { DetectCrossings(flight, false); }
 
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& c) {
     if (flight == nullptr || !c.isTakeoffRunwayEntry || flight->RunwayDeparture.name[0] == '\0') return 0;
@@ -805,5 +813,3 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing) {
     return flight != nullptr && LeadsOntoDepartureRunway(flight, crossing);
 }
-
-void PlaceCrossingIntersectionsOnCentreLines(pilot* flight) { MoveIntersectionsOntoCentreLines(flight); }

@@ -25,11 +25,10 @@ struct TaxiGuideCurvePoint {
 std::vector<TaxiGuideCurvePoint> TaxiGuide_SmoothCorners(const pilot* flight);
 // Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
 void DetectRunwayCrossings(pilot* flight);
-// Moves the intersection of each crossing other than a take-off entry, whose stop is the
-// route's point beside the runway (no hold line) and whose route comes into the runway's
-// band short of its centre line, to where the route reaches the centre line. Detection does
-// it; an arrival, whose crossings are no take-off entries, asks again once it has them.
-void PlaceCrossingIntersectionsOnCentreLines(pilot* flight);
+// The same for a route on the way in, whose departure runway slot names the runway landed on
+// for the while: nothing takes off there, so that runway, met again on the way, is crossed as
+// any other is (held short off its pavement, cleared, reported vacated), never entered.
+void DetectRunwayCrossingsOnTheWayIn(pilot* flight);
 // The hold-short monitor of the current crossing: notices the stop at its bar (and, at the
 // departure runway's bar, the holding point), and has ground call an aircraft that rolls
 // onto the runway without clearance (once per crossing).

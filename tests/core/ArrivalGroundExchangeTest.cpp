@@ -1065,4 +1065,67 @@ TEST_F(ArrivalGroundExchangeTest, ARouteOntoARunwayOverItsEndCrossesIt) {
     EXPECT_GT(meeting, 0) << "no route from 23 runs along 05L/23R";
 }
 
+// Barcelona (the world's data, a network of painted lines alone): an aircraft that left 25R
+// northwards off its 60 m wide pavement by the exit 2,400 m down is taken back up that exit
+// onto the runway on the way in, to the terminals beyond it and to stands on its own side
+// alike. The route comes onto the pavement at the exit's bend, 29 m from the centre line,
+// and the crossing held there, on the pavement's edge: the runway landed on stood in for the
+// departure runway, and a departure runway's crossings were never moved back off a wide
+// pavement. Now the crossing of 25R is no take-off entry and the aircraft holds short of
+// it, and every light up to its stop, off the pavement.
+TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnMetAgainOnTheWayInIsHeldShortOffItsPavement) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "LEBL", &m));
+    const Parser::runway* r25R = nullptr;
+    for (const auto& e : m.runways)
+        if (std::strcmp(e.name, "25R") == 0) r25R = &e;
+    ASSERT_NE(r25R, nullptr);
+    const double halfWidthM = r25R->width / 2.0;
+    ASSERT_GT(halfWidthM, 0.014 * 1852.0) << "wider than the band a route enters a runway by";
+    // Metres from 25R's centre line, positive to the south.
+    const auto aside = [&](double lat, double lon) {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(r25R->lat, r25R->lon, lat, lon, geo::kNmPerDegree),
+                                   r25R->heading) *
+               1852.0;
+    };
+    for (const char* standName : {"11 T2/R1", "250 T1/R13"}) {
+        SCOPED_TRACE(standName);
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == standName; });
+        ASSERT_NE(stand, m.parkings.end());
+        pilotObj.arrivalAirport = m;
+        pilotObj.departureAirport = Parser();
+        CopyText(pilotObj.RunwayArrival.name, "25R");
+        pilotObj.RunwayArrival.lat = r25R->lat;
+        pilotObj.RunwayArrival.lon = r25R->lon;
+        pilotObj.RunwayArrival.heading = r25R->heading;
+        pilotObj.lat = 41.2975807;
+        pilotObj.lon = 2.0767421;
+        pilotObj.heading = 276.0f;
+        pilotObj.targetRunwayVacated = 1;
+        const double standsAside = aside(pilotObj.lat, pilotObj.lon);
+        ASSERT_LT(standsAside, -halfWidthM - 50.0) << "north of 25R, clear of it";
+        ArrivalGround_TakeParking(&pilotObj, *stand);
+        ArrivalGround_BuildRoute(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        bool onThePavement = false;
+        for (const auto& p : pilotObj.taxiPoints)
+            onThePavement = onThePavement || std::fabs(aside(p.lat, p.lon)) < 30.0;
+        ASSERT_TRUE(onThePavement) << "the way in no longer goes onto 25R";
+
+        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+        const pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+        EXPECT_EQ(c.name, "25R");
+        EXPECT_FALSE(c.isTakeoffRunwayEntry);
+        EXPECT_LT(aside(c.holdShortLat, c.holdShortLon), -halfWidthM)
+            << "held at " << std::setprecision(9) << c.holdShortLat << " " << c.holdShortLon;
+        ASSERT_GE(c.guideIndex, 0);
+        for (int g = 0; g <= c.guideIndex; ++g)
+            EXPECT_LT(aside(taxiGuide[g].lat, taxiGuide[g].lon), -halfWidthM)
+                << "light " << g << " of the " << c.guideIndex + 1 << " up to the stop";
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest

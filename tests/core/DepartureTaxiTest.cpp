@@ -1294,9 +1294,17 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
 //   crosses 05/23, and crosses 16/34 from B to C1 to the holding point on its far side. (With
 //   the nose still to the north the route leads ahead along A and B instead, meeting 16/34
 //   once.)
+// - Barcelona (the world's data, a network of painted lines alone): from '11 T2/R1' the route
+//   to 02 crosses the runway slantwise 390 m from its threshold, runs south beside it, and
+//   crosses back over its threshold to the holding point on the side it came from. The first
+//   meeting was taken for an entry cleared with a ready report ("report ready at the holding
+//   point"), and the aircraft beside the runway, 100 m off its centre line and within reach of
+//   the threshold, was taken to be at its holding point, with the runway still to cross.
+// Nowhere is the aircraft taken to be at its holding point short of the route's end.
 TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
     struct Case {
         const char* airport;
+        bool world;  // the world's data, else tests/fixtures/apt/<airport>.dat
         const char* stand;
         const char* runway;
         double pushBackM;     // how far the aircraft is pushed back from the stand
@@ -1305,14 +1313,23 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         int entries;          // the times the route comes onto the runway
     };
     const Case cases[] = {
-        {"SCBA", "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"SCBA", "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"KPVD", "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
+        {"SCBA", false, "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"SCBA", false, "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"KPVD", false, "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
+        {"LEBL", true, "11 T2/R1", "02", 30.0, -1.0, {"02", "20"}, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
-        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
-                  1);
+        pilotObj.departureAirport = Parser();
+        if (k.world) {
+            const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+            if (cut.path.empty()) continue;  // no world data
+            ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        } else {
+            ASSERT_EQ(
+                read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
+                1);
+        }
         const auto onRunway = [&](double lat, double lon) {
             return onRunwayPavement(end(k.ends[0]), end(k.ends[1]), lat, lon);
         };
@@ -1326,10 +1343,19 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         std::set<int> used;  // the crossings whose clearance took the aircraft onto the runway
         int entries = 0;
         bool on = onRunway(pilotObj.lat, pilotObj.lon);
+        // On the tower's frequency already: reaching a ready point hands nothing over.
+        pilotObj.departureAirport.towerFrequency = 118300.0;
+        pilotObj.actualFrequency = 118300.0;
+        pilotObj.isOnHoldingPoint = 0;
+        std::string ready;  // where the aircraft was taken to be at its holding point
         taxiAlongTheLights([&] {
+            if (ready.empty() && TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj))
+                ready = std::to_string(pilotObj.lat) + " " + std::to_string(pilotObj.lon);
             const bool now = onRunway(pilotObj.lat, pilotObj.lon);
             if (now && !on) {
                 ++entries;
+                EXPECT_TRUE(ready.empty()) << "onto the runway again at " << pilotObj.lat << " " << pilotObj.lon
+                                           << " after reaching the holding point at " << ready;
                 const int c = pilotObj.currentCrossingIndex;
                 const bool cleared =
                     c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared && !used.count(c);

@@ -1003,6 +1003,78 @@ TEST(RealAirportsScenario, AtMiamiTheDepartureRunwayCrossedAtItsThresholdIsHeldS
     EXPECT_LT(northOf(ends.at("08L"), stops[0]), -23.0) << "held short of 08L, north of its pavement";
 }
 
+// Barcelona (X-Plane 12 layout, a network of painted lines alone): the way from stand 11 of
+// T2, pushed back 30 m, to 02 crosses 07L, then crosses 02 slantwise 390 m from its threshold, runs south beside
+// it and crosses back over the threshold to the holding point on the side it came from. A user
+// who asks for taxi and follows the lights is cleared across 02 to report it vacated, and once
+// it is, held short of it again before the threshold. Before, the first crossing of 02 was
+// cleared as its entry ("report ready at the holding point"), and the aircraft beside the
+// runway, short of the threshold, was taken to be at its holding point, with 02 still to cross.
+TEST(RealAirportsScenario, AtBarcelonaTheDepartureRunwayCrossedAndCrossedBackIsClearedEachTime) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realtwice-lebl", {"LEBL", "LERS"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "lebl.scn",
+        scenarioOpening("41.30415738 2.08719740 245.50", "020", "8", "1,1", "121800", "LEBL") + R"scn(type LERS
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Insert Flightplan$"
+click-text "^Runway 02$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+speed -3
+seconds 10
+speed 0
+seconds 3
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero seven left , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 07L$" within 30
+expect speech "^Cross runway zero seven left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 07L vacated$" within 30
+expect speech "[Hh]old short runway zero two" within 60
+seconds 2
+click-text "^Request cross runway 02$" within 30
+expect speech "^Cross runway zero two , will report vacated, november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 02 vacated$" within 30
+expect speech "[Hh]old short runway zero two" within 60
+seconds 2
+click-text "^Request cross runway 02$" within 30
+expect speech "^Cross runway zero two , will report vacated, november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Held short west of 02 (45 m wide), then east of it short of its threshold, then on over
+    // the threshold to the west once cleared again.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 4u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "LEBL");
+    ASSERT_TRUE(ends.count("02"));
+    // Metres east of 02's centre line: to the right of its heading, as north of a westward one's.
+    const auto east = [&](const std::pair<double, double>& p) { return northOf(ends.at("02"), p); };
+    EXPECT_LT(east(stops[1]), -22.5) << "held short of 02 west of its pavement";
+    EXPECT_GT(east(stops[2]), 22.5) << "held short of 02 again east of its pavement";
+    EXPECT_LT(east(stops[3]), -22.5) << "on over the threshold once cleared";
+}
+
 namespace {
 
 // The last light of each row of lights off the runway AutoFly laid, in the order laid.
