@@ -1014,35 +1014,15 @@ TEST(RealAirportsScenario, AtBarcelonaTheDepartureRunwayCrossedAndCrossedBackIsC
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realtwice-lebl", {"LEBL", "LERS"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scenario = testsupport::writeFile(
-        work, "lebl.scn",
-        scenarioOpening("41.30415738 2.08719740 245.50", "020", "8", "1,1", "121800", "LEBL") + R"scn(type LERS
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 45
-click-text "^VFR$"
-click-text "^Insert Flightplan$"
-click-text "^Runway 02$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-answer-readbacks on
-expect speech "readback correct" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
-speed -3
+    const std::string scenario =
+        testsupport::writeFile(work, "lebl.scn",
+                               scenarioOpening("41.30415738 2.08719740 245.50", "020", "8", "1,1", "121800", "LEBL") +
+                                   vfrCleared("LERS", "45", "02", "121700") + R"scn(speed -3
 seconds 10
 speed 0
 seconds 3
-click-text "^Request taxi$" within 30
-expect speech "[Hh]old short runway zero seven left , november seven tree eight victor lima \.$" within 90
-seconds 2
-follow-lights 15 within 600
-click-text "^Request cross runway 07L$" within 30
-expect speech "^Cross runway zero seven left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
-seconds 2
+)scn" + taxiHeldShort("[Hh]old short runway zero seven left") +
+                                   crossingCleared("cross runway 07L", "zero seven left") + R"scn(seconds 2
 follow-lights 15 within 600
 click-text "^Report runway 07L vacated$" within 30
 expect speech "[Hh]old short runway zero two" within 60
