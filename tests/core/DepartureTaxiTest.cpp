@@ -1279,7 +1279,7 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
     }
 }
 
-// Routes that meet their departure runway again after leaving it. Driven along the lights,
+// Routes that meet a runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was
 // given before it last left the runway:
@@ -1294,20 +1294,25 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
 //   crosses 05/23, and crosses 16/34 from B to C1 to the holding point on its far side. (With
 //   the nose still to the north the route leads ahead along A and B instead, meeting 16/34
 //   once.)
-TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
+// - Waukesha (tests/fixtures/apt/KUES.dat): a network of painted lines alone. From 'North
+//   Ramp Parking', east of runway 18/36, the route to 10 crosses 18/36 near its 18 end, runs
+//   40 m clear of it on the west side, crosses back 90 m farther down (so near the first
+//   meeting that it was taken for that one), and crosses once more on its way to 10.
+TEST_F(DepartureTaxiTest, ADepartureThatLeavesARunwayIsClearedOntoItAgain) {
     struct Case {
         const char* airport;
         const char* stand;
         const char* runway;
         double pushBackM;     // how far the aircraft is pushed back from the stand
         double turnedTo;      // its heading then; below zero: the nose still along the stand's
-        const char* ends[2];  // the runway's ends
-        int entries;          // the times the route comes onto the runway
+        const char* ends[2];  // the ends of the runway met again; its crossings bear the first's name
+        int entries;          // the times the route comes onto that runway
     };
     const Case cases[] = {
-        {"SCBA", "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"SCBA", "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"KPVD", "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
+        {"SCBA", "Aeroclub 1", "27", 30.0, -1.0, {"27", "09"}, 2},
+        {"SCBA", "Aeroclub 2", "27", 30.0, -1.0, {"27", "09"}, 2},
+        {"KPVD", "North Ramp Parking", "34", 67.0, 176.0, {"34", "16"}, 2},
+        {"KUES", "North Ramp Parking", "10", 30.0, -1.0, {"18", "36"}, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
@@ -1332,7 +1337,7 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
                 ++entries;
                 const int c = pilotObj.currentCrossingIndex;
                 const bool cleared =
-                    c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared && !used.count(c);
+                    c >= 0 && crossings[c].name == k.ends[0] && crossings[c].crossingCleared && !used.count(c);
                 EXPECT_TRUE(cleared) << "entry " << entries << " onto " << k.ends[0] << "/" << k.ends[1] << " at "
                                      << pilotObj.lat << " " << pilotObj.lon << " on crossing " << c;
                 used.insert(c);

@@ -947,6 +947,61 @@ expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eigh
     ASSERT_TRUE(ends.count("18"));
     EXPECT_LT(northOf(ends.at("18"), stops[0]), -23.0) << "held short of 18, east of its pavement";
 }
+
+// Waukesha (X-Plane 12 layout): the taxi network is painted lines alone, and the way from the
+// North Ramp, east of runway 18/36, to 10 crosses 18/36 near its 18 end, runs 40 m clear of
+// it on the west side and crosses back 90 m further down, then crosses it once more on to
+// 10. A user who asks for taxi is told to hold short of 18, is cleared across it, is told to
+// hold short of it again once it is reported vacated, and stops west of it: the aircraft
+// comes back onto the runway only on a clearance of its own. Before, the second meeting, so
+// near the first, was taken for the first again: the lights led back across 18 with no hold
+// short and no clearance.
+TEST(RealAirportsScenario, AtWaukeshaARunwayCrossedBackSoonAfterIsClearedAgainBeforeItIsEntered) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realcross-kues", {"KUES", "KMWC"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "kues.scn",
+        scenarioOpening("43.0423961 -88.2313238 40.0", "100", "8", "1,1", "128700", "KUES") + R"scn(type KMWC
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway (18|36)$" within 30
+expect speech "^Cross runway one eight , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 18 vacated$" within 30
+expect speech "continue taxi, hold short runway one eight" within 60
+seconds 2
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Where each row of lights ended: at the bar east of 18/36, then west of it.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KUES");
+    ASSERT_TRUE(ends.count("18"));
+    EXPECT_LT(northOf(ends.at("18"), stops[0]), -20.0) << "held short of 18, east of it";
+    EXPECT_GT(northOf(ends.at("18"), stops[1]), 20.0) << "across 18, held short of it again on its west side";
+}
+
 // Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
 // from Gate 01 to 24R comes up a line in line with runway 06C/24C from beyond its 06C end,
 // runs along it end to end and leaves it beyond 24C for 24R. A user who asks for taxi is
