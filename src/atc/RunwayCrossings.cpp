@@ -654,13 +654,15 @@ void DetectRunwayCrossings(pilot* flight) {
             // Each end measures the centre line from its own threshold, so near the runway's
             // edge one end can see a segment enter while the other sees the next segment cross:
             // one meeting found twice, a few metres apart. A true second meeting with the same
-            // runway lies far from the first, or follows a stretch of the route clear of the
-            // runway (off it to one side and back).
+            // runway lies far from the first, or, for a runway other than the departure runway
+            // (whose later meetings its own classification below and the line-up cover),
+            // follows a stretch of the route clear of the runway (off it to one side and back).
+            const bool takeoff = IsTakeoff(flight, name);
             bool sameMeeting = false;
             for (const Crossing& c : list)
                 if ((c.name == name || c.name == other) &&
                     geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm &&
-                    !ClearOfTheRunwayBetween(pts, c.routeIndex, i, end, band, cosRef))
+                    (takeoff || !ClearOfTheRunwayBetween(pts, c.routeIndex, i, end, band, cosRef)))
                     sameMeeting = true;
             if (sameMeeting) continue;
             Crossing c;
