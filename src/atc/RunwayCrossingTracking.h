@@ -10,6 +10,10 @@
 
 class pilot;
 
+// How far (nm) off a runway's centre line the aircraft that crossed it is clear of it: the
+// crossing is vacated there.
+inline constexpr double kRunwayCrossingVacatedNm = 0.02;
+
 // Runway-crossing tracking with the hold-short monitor (every 0.2 s); runs on the ground,
 // not paused, below 100 m/s, before the take-off clearance (or after the tower hand-off),
 // with crossings and a taxi route.

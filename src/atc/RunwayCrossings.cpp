@@ -9,6 +9,7 @@
 
 #include "atc/DialogReconciler.h"
 #include "atc/RunwayCrossingExchange.h"
+#include "atc/RunwayCrossingTracking.h"
 #include "atc/TowerHandoff.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
@@ -87,6 +88,26 @@ constexpr double kSameMeetingNm = 0.1;
 constexpr double kRunwayBandNm = 0.014;
 // How far past a runway's end (nm) a point on its centre line still lies on the runway.
 constexpr double kOverTheEndNm = 0.0054;
+
+// Whether the route, between its meeting with a runway on the leg from point `from` and the
+// leg that ends at point `to`, gets clear of the runway (as far off its centre line as the
+// crossing tracking calls the runway vacated): a meeting after that is a meeting of its own,
+// however near the earlier one, which the aircraft may enter only on a clearance of its own.
+// The legs that bring the route onto a wide runway's pavement, beyond its band on the side
+// it comes from, lead to the earlier meeting and are not counted.
+bool ClearOfTheRunwayBetween(const std::vector<pilot::linePoint>& pts, int from, std::size_t to,
+                             const Parser::runway& end, double band, double cosRef) {
+    if (from < 0 || static_cast<std::size_t>(from) >= pts.size()) return false;
+    const auto perpOf = [&](std::size_t k) {
+        return OffsetsFrom(pts[k].lat, pts[k].lon, end.lat, end.lon, end.heading, cosRef).perp;
+    };
+    const double side = perpOf(static_cast<std::size_t>(from));
+    std::size_t k = static_cast<std::size_t>(from) + 1;
+    while (k < to && std::fabs(perpOf(k)) > band && perpOf(k) * side > 0.0) ++k;
+    for (; k < to; ++k)
+        if (std::fabs(perpOf(k)) > kRunwayCrossingVacatedNm) return true;
+    return false;
+}
 
 // A meeting with the departure runway near its threshold that the route goes on across (off
 // the runway's band on its other side within this far along it, nm, of where it came on)
@@ -635,11 +656,15 @@ void DetectCrossings(pilot* flight, bool takesOffHere) {
             // Each end measures the centre line from its own threshold, so near the runway's
             // edge one end can see a segment enter while the other sees the next segment cross:
             // one meeting found twice, a few metres apart. A true second meeting with the same
-            // runway lies far from the first.
+            // runway lies far from the first, or, for a runway other than the departure runway
+            // (whose later meetings its own classification below and the line-up cover),
+            // follows a stretch of the route clear of the runway (off it to one side and back).
+            const bool takeoff = IsTakeoff(flight, name);
             bool sameMeeting = false;
             for (const Crossing& c : list)
                 if ((c.name == name || c.name == other) &&
-                    geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm)
+                    geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm &&
+                    (takeoff || !ClearOfTheRunwayBetween(pts, c.routeIndex, i, end, band, cosRef)))
                     sameMeeting = true;
             if (sameMeeting) continue;
             Crossing c;

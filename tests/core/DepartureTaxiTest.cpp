@@ -1279,7 +1279,7 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
     }
 }
 
-// Routes that meet their departure runway again after leaving it. Driven along the lights,
+// Routes that meet a runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was
 // given before it last left the runway:
@@ -1293,7 +1293,11 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
 //   the route to 34 turns there from V onto N, back off the runway to the side it came from,
 //   crosses 05/23, and crosses 16/34 from B to C1 to the holding point on its far side. (With
 //   the nose still to the north the route leads ahead along A and B instead, meeting 16/34
-//   once.)
+//   once.);
+// - Waukesha (tests/fixtures/apt/KUES.dat): a network of painted lines alone. From 'North
+//   Ramp Parking', east of runway 18/36, the route to 10 crosses 18/36 near its 18 end, runs
+//   40 m clear of it on the west side, crosses back 90 m farther down (so near the first
+//   meeting that it was taken for that one), and crosses once more on its way to 10;
 // - Barcelona (the world's data, a network of painted lines alone): from '11 T2/R1' the route
 //   to 02 crosses the runway slantwise 390 m from its threshold, runs south beside it, and
 //   crosses back over its threshold to the holding point on the side it came from. The first
@@ -1301,7 +1305,7 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
 //   point"), and the aircraft beside the runway, 100 m off its centre line and within reach of
 //   the threshold, was taken to be at its holding point, with the runway still to cross.
 // Nowhere is the aircraft taken to be at its holding point short of the route's end.
-TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
+TEST_F(DepartureTaxiTest, ADepartureThatLeavesARunwayIsClearedOntoItAgain) {
     struct Case {
         const char* airport;
         bool world;  // the world's data, else tests/fixtures/apt/<airport>.dat
@@ -1309,13 +1313,14 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         const char* runway;
         double pushBackM;     // how far the aircraft is pushed back from the stand
         double turnedTo;      // its heading then; below zero: the nose still along the stand's
-        const char* ends[2];  // the runway's ends
-        int entries;          // the times the route comes onto the runway
+        const char* ends[2];  // the ends of the runway met again; its crossings bear the first's name
+        int entries;          // the times the route comes onto that runway
     };
     const Case cases[] = {
-        {"SCBA", false, "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"SCBA", false, "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
-        {"KPVD", false, "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
+        {"SCBA", false, "Aeroclub 1", "27", 30.0, -1.0, {"27", "09"}, 2},
+        {"SCBA", false, "Aeroclub 2", "27", 30.0, -1.0, {"27", "09"}, 2},
+        {"KPVD", false, "North Ramp Parking", "34", 67.0, 176.0, {"34", "16"}, 2},
+        {"KUES", false, "North Ramp Parking", "10", 30.0, -1.0, {"18", "36"}, 3},
         {"LEBL", true, "11 T2/R1", "02", 30.0, -1.0, {"02", "20"}, 2},
     };
     for (const Case& k : cases) {
@@ -1358,7 +1363,7 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
                                            << " after reaching the holding point at " << ready;
                 const int c = pilotObj.currentCrossingIndex;
                 const bool cleared =
-                    c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared && !used.count(c);
+                    c >= 0 && crossings[c].name == k.ends[0] && crossings[c].crossingCleared && !used.count(c);
                 EXPECT_TRUE(cleared) << "entry " << entries << " onto " << k.ends[0] << "/" << k.ends[1] << " at "
                                      << pilotObj.lat << " " << pilotObj.lon << " on crossing " << c;
                 used.insert(c);

@@ -581,6 +581,34 @@ double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
     return (runN * east - runE * n) / std::hypot(runN, runE);
 }
 
+// From the taxi instruction on: the lights followed (at `kts`) to the bar of runway `runway`
+// (`spoken` as ground says it, to `callsign`), its crossing asked for and cleared, the lights
+// followed on, the runway reported vacated, and ground's "continue taxi, hold short" of the
+// same runway once more.
+std::string crossedAndHeldShortAgain(const std::string& runway, const std::string& spoken, const std::string& callsign,
+                                     const std::string& kts) {
+    return "follow-lights " + kts + " within 600\nclick-text \"^Request cross runway " + runway +
+           "$\" within 30\nexpect speech \"^Cross runway " + spoken + " , (will [^,]*, )?" + callsign +
+           " \\.$\" within 60\nseconds 2\nfollow-lights " + kts + " within 600\nclick-text \"^Report runway " + runway +
+           " vacated$\" within 30\nexpect speech \"continue taxi, hold short runway " + spoken +
+           "\" within 60\nseconds 2\n";
+}
+
+// The run's rows of lights ended twice: at the bar of runway end `end` (of `ident` in the
+// apt.dat `aptDat`) on the side its route came from (`fromSide`, the sign of northOf there),
+// and, once the runway was crossed and reported vacated, on its far side, held short of it
+// again.
+void expectHeldShortOnBothSides(const testsupport::ProcessResult& run, const std::string& aptDat,
+                                const std::string& ident, const std::string& end, double fromSide) {
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(aptDat, ident);
+    ASSERT_TRUE(ends.count(end)) << end;
+    EXPECT_GT(fromSide * northOf(ends.at(end), stops[0]), 20.0) << "held short of " << end;
+    EXPECT_LT(fromSide * northOf(ends.at(end), stops[1]), -20.0)
+        << "across " << end << ", held short of it again on its far side";
+}
+
 }  // namespace
 
 // Flying Cloud (X-Plane 12 layout): from the stand "FBO - Executive", south of both
@@ -703,26 +731,12 @@ seconds 3
 click-text "^Request taxi$" within 30
 expect speech "[Hh]old short runway two seven , Delta one two tree four \.$" within 90
 seconds 2
-follow-lights 20 within 600
-click-text "^Request cross runway 27$" within 30
-expect speech "^Cross runway two seven , (will [^,]*, )?Delta one two tree four \.$" within 60
-seconds 2
-follow-lights 20 within 600
-click-text "^Report runway 27 vacated$" within 30
-expect speech "continue taxi, hold short runway two seven" within 60
-seconds 2
-)scn");
+)scn" + crossedAndHeldShortAgain("27", "two seven", "Delta one two tree four", "20"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "11");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Where each row of lights ended: at the bar south of 09/27, then north of it.
-    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
-    ASSERT_EQ(stops.size(), 2u) << run.output;
-    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp11, "SCBA");
-    ASSERT_TRUE(ends.count("27"));
-    const RunwayEnd& r27 = ends.at("27");
-    EXPECT_LT(northOf(r27, stops[0]), -20.0) << "held short of 27, south of it";
-    EXPECT_GT(northOf(r27, stops[1]), 20.0) << "across 27, held short of it again on its north side";
+    expectHeldShortOnBothSides(run, root + kGlobalXp11, "SCBA", "27", -1.0);
 }
 
 // Punta Arenas (X-Plane 12 layout): the taxi network has no hold-short line, and its way to
@@ -910,6 +924,35 @@ TEST(RealAirportsScenario, AtNorthBayTheWayOntoThePaintedLinesAcrossARunwayIsHel
     ASSERT_TRUE(ends.count("18"));
     EXPECT_LT(northOf(ends.at("18"), stops[0]), -23.0) << "held short of 18, east of its pavement";
 }
+
+// Waukesha (X-Plane 12 layout): the taxi network is painted lines alone, and the way from the
+// North Ramp, east of runway 18/36, to 10 crosses 18/36 near its 18 end, runs 40 m clear of
+// it on the west side and crosses back 90 m further down, then crosses it once more on to
+// 10. A user who asks for taxi is told to hold short of 18, is cleared across it, is told to
+// hold short of it again once it is reported vacated, and stops west of it: the aircraft
+// comes back onto the runway only on a clearance of its own. Before, the second meeting, so
+// near the first, was taken for the first again: the lights led back across 18 with no hold
+// short and no clearance.
+TEST(RealAirportsScenario, AtWaukeshaARunwayCrossedBackSoonAfterIsClearedAgainBeforeItIsEntered) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realcross-kues", {"KUES", "KMWC"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario =
+        testsupport::writeFile(work, "kues.scn",
+                               scenarioOpening("43.0423961 -88.2313238 40.0", "100", "8", "1,1", "128700", "KUES") +
+                                   vfrCleared("KMWC", "45", "", "121600") +
+                                   R"scn(seconds 2
+click-text "^Request taxi$" within 30
+expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
+seconds 2
+)scn" + crossedAndHeldShortAgain("18", "one eight", "november seven tree eight victor lima", "15"));
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Where each row of lights ended: at the bar east of 18/36, then west of it.
+    expectHeldShortOnBothSides(run, root + kGlobalXp12, "KUES", "18", -1.0);
+}
+
 // Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
 // from Gate 01 to 24R comes up a line in line with runway 06C/24C from beyond its 06C end,
 // runs along it end to end and leaves it beyond 24C for 24R. A user who asks for taxi is
