@@ -656,10 +656,11 @@ void DetectCrossings(pilot* flight, bool takesOffHere) {
             // Each end measures the centre line from its own threshold, so near the runway's
             // edge one end can see a segment enter while the other sees the next segment cross:
             // one meeting found twice, a few metres apart. A true second meeting with the same
-            // runway lies far from the first, or, for a runway other than the departure runway
-            // (whose later meetings its own classification below and the line-up cover),
-            // follows a stretch of the route clear of the runway (off it to one side and back).
-            const bool takeoff = IsTakeoff(flight, name);
+            // runway lies far from the first, or, for a runway other than the one taken off
+            // from (whose later meetings its own classification below and the line-up cover;
+            // on the way in, the runway landed on is one like any other), follows a stretch of
+            // the route clear of the runway (off it to one side and back).
+            const bool takeoff = takesOffHere && IsTakeoff(flight, name);
             bool sameMeeting = false;
             for (const Crossing& c : list)
                 if ((c.name == name || c.name == other) &&
