@@ -14,6 +14,7 @@
 #include "RealTaxiAirports.h"
 #include "TaxiModel.h"
 #include "XPLMDataAccess.h"
+#include "atc/ArrivalGround.h"
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/TaxiClearance.h"
@@ -1372,6 +1373,64 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesARunwayIsClearedOntoItAgain) {
         });
         EXPECT_EQ(entries, k.entries);
     }
+}
+
+// Willow Run (the world's data, a network of painted lines alone): an aircraft that left 05L
+// to the south-east, 1,100 m down it, is led on the way in to 'AvFlight East FBO' back over
+// 05L/23R where 14/32 meets it, 70 m off it to its north-west side, and back onto it, to its
+// centre line 160 m nearer its threshold (the route runs 60 m along it there and leaves it to
+// the north-west again). That meeting, so near the first, was taken for the first: ground
+// cleared the aircraft across once, and once it reported the runway vacated the lights led it
+// back onto the runway it landed on with no hold short and no clearance. That second meeting
+// is a crossing of its own, held short off the runway's pavement.
+TEST_F(DepartureTaxiTest, AnArrivalThatLeavesTheRunwayLandedOnIsClearedOntoItAgain) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &m));
+    const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
+    ASSERT_NE(stand, nullptr);
+    const auto endOf = [&](const char* name) {
+        const auto e = std::find_if(m.runways.begin(), m.runways.end(),
+                                    [&](const Parser::runway& r) { return std::strcmp(r.name, name) == 0; });
+        EXPECT_NE(e, m.runways.end()) << name;
+        return e != m.runways.end() ? *e : Parser::runway();
+    };
+    const Parser::runway landed = endOf("05L"), landedFar = endOf("23R");
+    pilotObj.arrivalAirport = m;
+    pilotObj.departureAirport = Parser();
+    CopyText(pilotObj.RunwayArrival.name, "05L");
+    pilotObj.RunwayArrival.lat = landed.lat;
+    pilotObj.RunwayArrival.lon = landed.lon;
+    pilotObj.RunwayArrival.heading = landed.heading;
+    // Where the runway-exit route leaves the aircraft, off 05L's south-east side.
+    pilotObj.lat = 42.2382317;
+    pilotObj.lon = -83.5303367;
+    pilotObj.heading = 89.0f;
+    pilotObj.targetRunwayVacated = 1;
+    ASSERT_FALSE(onRunwayPavement(landed, landedFar, pilotObj.lat, pilotObj.lon));
+    ArrivalGround_TakeParking(&pilotObj, *stand);
+    ArrivalGround_BuildRoute(&pilotObj);
+    ASSERT_GE(taxiGuide.size(), 2u);
+    // Where the route comes onto the runway's pavement.
+    std::vector<std::pair<double, double>> meetings;
+    const auto& pts = pilotObj.taxiPoints;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        if (!onRunwayPavement(landed, landedFar, pts[i - 1].lat, pts[i - 1].lon) &&
+            onRunwayPavement(landed, landedFar, pts[i].lat, pts[i].lon))
+            meetings.emplace_back(pts[i].lat, pts[i].lon);
+    ASSERT_GE(meetings.size(), 2u) << "the way in crosses 05L/23R and comes back onto it";
+    const auto& second = meetings[1];
+    bool ownCrossing = false;
+    for (const auto& c : pilotObj.runwayCrossings) {
+        if (c.name != "05L" && c.name != "23R") continue;
+        if (TaxiDistanceNm(c.isectLat, c.isectLon, second.first, second.second) * 1852.0 > 40.0) continue;
+        ownCrossing = true;
+        EXPECT_FALSE(onRunwayPavement(landed, landedFar, c.holdShortLat, c.holdShortLon))
+            << "held short on the runway at " << c.holdShortLat << " " << c.holdShortLon;
+    }
+    EXPECT_TRUE(ownCrossing) << "no crossing of 05L/23R where the way in meets it again, at " << second.first << " "
+                             << second.second;
 }
 
 // Fresno (tests/fixtures/apt/KFAT.dat) to 11R from ramps north-east of it: no painted hold
