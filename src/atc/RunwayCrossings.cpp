@@ -660,12 +660,11 @@ void DetectCrossings(pilot* flight, bool takesOffHere) {
             // from (whose later meetings its own classification below and the line-up cover;
             // on the way in, the runway landed on is one like any other), follows a stretch of
             // the route clear of the runway (off it to one side and back).
-            const bool takeoff = takesOffHere && IsTakeoff(flight, name);
             bool sameMeeting = false;
             for (const Crossing& c : list)
                 if ((c.name == name || c.name == other) &&
                     geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm &&
-                    (takeoff || !ClearOfTheRunwayBetween(pts, c.routeIndex, i, end, band, cosRef)))
+                    (takeoffRunway || !ClearOfTheRunwayBetween(pts, c.routeIndex, i, end, band, cosRef)))
                     sameMeeting = true;
             if (sameMeeting) continue;
             Crossing c;
