@@ -127,8 +127,12 @@ std::string vfrCleared(const std::string& to, const std::string& altitude, const
     return out;
 }
 
-// The VFR pilot's readback ending in his callsign, N7378VL.
-const std::string kVfrReadbackEnd = " , november seven tree eight victor lima \\.$";
+// The VFR pilot's callsign, N7378VL, as ground says it, and his readback ending in it.
+const std::string kVfrCallsign = "november seven tree eight victor lima";
+const std::string kVfrReadbackEnd = " , " + kVfrCallsign + " \\.$";
+
+// The airline flights' callsign, DAL1234, as ground says it.
+const std::string kDeltaCallsign = "Delta one two tree four";
 
 // The taxi asked for, its instruction read back with the words `holdShort` (a pattern), and
 // the lights followed to where they end.
@@ -138,10 +142,18 @@ std::string taxiHeldShort(const std::string& holdShort) {
 }
 
 // The button `request` (a pattern after "Request ") pressed, and the clearance across runway
-// `spoken` read back.
-std::string crossingCleared(const std::string& request, const std::string& spoken) {
+// `spoken` read back by `callsign`.
+std::string crossingCleared(const std::string& request, const std::string& spoken,
+                            const std::string& callsign = kVfrCallsign) {
     return "click-text \"^Request " + request + "$\" within 30\nexpect speech \"^Cross runway " + spoken +
-           " , (will [^,]*, )?november seven tree eight victor lima \\.$\" within 60\n";
+           " , (will [^,]*, )?" + callsign + " \\.$\" within 60\n";
+}
+
+// The lights followed on (at `kts`) once a crossing is cleared, runway `runway` (a pattern)
+// reported vacated, and ground's answer `heard` (a pattern).
+std::string vacatedReported(const std::string& runway, const std::string& heard, const std::string& kts = "15") {
+    return "seconds 2\nfollow-lights " + kts + " within 600\nclick-text \"^Report runway " + runway +
+           " vacated$\" within 30\nexpect speech \"" + heard + "\" within 60\n";
 }
 
 // Flies `scenario` in xpsim in the simulator root `root` with the plugin, from the folder `work`.
@@ -587,11 +599,8 @@ double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
 // same runway once more.
 std::string crossedAndHeldShortAgain(const std::string& runway, const std::string& spoken, const std::string& callsign,
                                      const std::string& kts) {
-    return "follow-lights " + kts + " within 600\nclick-text \"^Request cross runway " + runway +
-           "$\" within 30\nexpect speech \"^Cross runway " + spoken + " , (will [^,]*, )?" + callsign +
-           " \\.$\" within 60\nseconds 2\nfollow-lights " + kts + " within 600\nclick-text \"^Report runway " + runway +
-           " vacated$\" within 30\nexpect speech \"continue taxi, hold short runway " + spoken +
-           "\" within 60\nseconds 2\n";
+    return "follow-lights " + kts + " within 600\n" + crossingCleared("cross runway " + runway, spoken, callsign) +
+           vacatedReported(runway, "continue taxi, hold short runway " + spoken, kts) + "seconds 2\n";
 }
 
 // The run's rows of lights ended twice: at the bar of runway end `end` (of `ident` in the
@@ -657,18 +666,10 @@ click-text "^Request taxi$" within 30
 expect speech "^(Via [^.]*, h|H)old short runway one zero right , Delta one two tree four \.$" within 90
 seconds 2
 follow-lights 20 within 600
-click-text "^Request cross runway (10R|28L)$" within 30
-expect speech "^Cross runway one zero right , (will [^,]*, )?Delta one two tree four \.$" within 60
-seconds 2
-follow-lights 20 within 600
-click-text "^Report runway (10R|28L) vacated$" within 30
-expect speech "continue taxi, hold short runway two eight right" within 60
-seconds 2
-click-text "^Request cross runway 28R$" within 30
-expect speech "^Cross runway two eight right , (will [^,]*, )?Delta one two tree four \.$" within 60
-seconds 2
-follow-lights 20 within 600
-)scn");
+)scn" + crossingCleared("cross runway (10R|28L)", "one zero right", kDeltaCallsign) +
+            vacatedReported("(10R|28L)", "continue taxi, hold short runway two eight right", "20") + "seconds 2\n" +
+            crossingCleared("cross runway 28R", "two eight right", kDeltaCallsign) +
+            "seconds 2\nfollow-lights 20 within 600\n");
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -731,7 +732,7 @@ seconds 3
 click-text "^Request taxi$" within 30
 expect speech "[Hh]old short runway two seven , Delta one two tree four \.$" within 90
 seconds 2
-)scn" + crossedAndHeldShortAgain("27", "two seven", "Delta one two tree four", "20"));
+)scn" + crossedAndHeldShortAgain("27", "two seven", kDeltaCallsign, "20"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "11");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -945,7 +946,7 @@ TEST(RealAirportsScenario, AtWaukeshaARunwayCrossedBackSoonAfterIsClearedAgainBe
 click-text "^Request taxi$" within 30
 expect speech "(Via [^.]*, h|H)old short runway one eight , november seven tree eight victor lima \.$" within 90
 seconds 2
-)scn" + crossedAndHeldShortAgain("18", "one eight", "november seven tree eight victor lima", "15"));
+)scn" + crossedAndHeldShortAgain("18", "one eight", kVfrCallsign, "15"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -998,11 +999,7 @@ TEST(RealAirportsScenario, AtLongBeachACornerOnAWideRunwaysPavementIsHeldShortOf
         work, "klgb.scn",
         scenarioOpening("33.81979253 -118.14624485 74.74", "250", "8", "1,1", "118150", "KLGB") +
             vfrCleared("KSNA", "45", "25R", "133000") + taxiHeldShort("[Hh]old short runway (one two|tree zero)") +
-            crossingCleared("cross runway (12|30)", "(one two|tree zero)") + R"scn(seconds 2
-follow-lights 15 within 600
-click-text "^Report runway (12|30) vacated$" within 30
-expect speech "[Vv]acated" within 60
-)scn");
+            crossingCleared("cross runway (12|30)", "(one two|tree zero)") + vacatedReported("(12|30)", "[Vv]acated"));
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -1057,31 +1054,20 @@ TEST(RealAirportsScenario, AtBarcelonaTheDepartureRunwayCrossedAndCrossedBackIsC
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realtwice-lebl", {"LEBL", "LERS"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scenario =
-        testsupport::writeFile(work, "lebl.scn",
-                               scenarioOpening("41.30415738 2.08719740 245.50", "020", "8", "1,1", "121800", "LEBL") +
-                                   vfrCleared("LERS", "45", "02", "121700") + R"scn(speed -3
-seconds 10
-speed 0
-seconds 3
-)scn" + taxiHeldShort("[Hh]old short runway zero seven left") +
-                                   crossingCleared("cross runway 07L", "zero seven left") + R"scn(seconds 2
-follow-lights 15 within 600
-click-text "^Report runway 07L vacated$" within 30
-expect speech "[Hh]old short runway zero two" within 60
-seconds 2
-click-text "^Request cross runway 02$" within 30
-expect speech "^Cross runway zero two , will report vacated, november seven tree eight victor lima \.$" within 60
-seconds 2
-follow-lights 15 within 600
-click-text "^Report runway 02 vacated$" within 30
-expect speech "[Hh]old short runway zero two" within 60
-seconds 2
-click-text "^Request cross runway 02$" within 30
-expect speech "^Cross runway zero two , will report vacated, november seven tree eight victor lima \.$" within 60
-seconds 2
-follow-lights 15 within 600
-)scn");
+    // Each crossing of 02 is cleared to be reported vacated.
+    const std::string across02 =
+        "seconds 2\nclick-text \"^Request cross runway 02$\" within 30\nexpect speech "
+        "\"^Cross runway zero two , will report vacated, " +
+        kVfrCallsign + " \\.$\" within 60\n";
+    const std::string scenario = testsupport::writeFile(
+        work, "lebl.scn",
+        scenarioOpening("41.30415738 2.08719740 245.50", "020", "8", "1,1", "121800", "LEBL") +
+            vfrCleared("LERS", "45", "02", "121700") + "speed -3\nseconds 10\nspeed 0\nseconds 3\n" +
+            taxiHeldShort("[Hh]old short runway zero seven left") +
+            crossingCleared("cross runway 07L", "zero seven left") +
+            vacatedReported("07L", "[Hh]old short runway zero two") + across02 +
+            vacatedReported("02", "[Hh]old short runway zero two") + across02 +
+            "seconds 2\nfollow-lights 15 within 600\n");
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
