@@ -417,17 +417,17 @@ const char* noStandToTaxiTo(const Choice& c) {
     return nullptr;
 }
 
-// The lights end at the bar of the crossing ahead until it is cleared, and AutoFly stops
-// there as a pilot following them does. The hold-short monitor marks the bar only with the
-// radio free (an aircraft rolling past it meanwhile is told it crossed uncleared): while a
-// transmission or readback runs (after landing, ground's taxi instruction comes as the
-// aircraft rolls off the runway towards the bar), the rail is followed at a speed that stops
-// the aircraft at the bar, where the monitor finds it once the radio is free.
+// The lights end at the bar of the crossing ahead until it is cleared, and AutoFly slows to
+// stop there as a pilot following them does, whatever the radio. The hold-short monitor marks
+// the bar only within a few metres of it, and only with the radio free (after landing,
+// ground's taxi instruction comes as the aircraft rolls off the runway towards the bar): left
+// to the monitor, the aircraft came to the bar at taxi speed and stopped dead on it. The rail is
+// followed at a speed that stops the aircraft at the bar, where the monitor finds it, at once
+// or once the radio is free.
 void stopAtTheLightsEnd(AutoFlyTarget* t) {
-    const pilot& p = pilotObj;
     const pilot::runwayCrossing* c = currentCrossing();
-    if (p.isRadioBusy != 1 || !c || !c->approachConf || c->holdShortReached || c->crossingCleared ||
-        c->isTakeoffRunwayEntry || c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
+    if (!c || !c->approachConf || c->holdShortReached || c->crossingCleared || c->isTakeoffRunwayEntry ||
+        c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
         return;
     AutoFlyGuideProjection proj;
     if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, t->presentLat, t->presentLon) || !(proj.distanceM < 8.0)) return;
