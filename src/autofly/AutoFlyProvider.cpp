@@ -40,6 +40,9 @@ constexpr const char* kAgent = "USER";
 // Below this ground speed a held aircraft stands still.
 constexpr float kStandingStillKt = 0.5f;
 constexpr float kAtTheBarM = 2.2f;  // this near a crossing's bar the aircraft holds there
+// From this near an uncleared bar ahead the taxi slows down to stop at it; farther out it goes
+// on at its own speed (with AutoFly's speed raised, faster than the approach profile's 12 kt).
+constexpr float kSlowForTheBarFromM = 120.0f;
 // 120 m along the runway, in degrees of arc.
 constexpr double kGuardReleaseDeg = 0.0010799136;
 
@@ -421,9 +424,9 @@ const char* noStandToTaxiTo(const Choice& c) {
 // stop there as a pilot following them does, whatever the radio. The hold-short monitor marks
 // the bar only within a few metres of it, and only with the radio free (after landing,
 // ground's taxi instruction comes as the aircraft rolls off the runway towards the bar): left
-// to the monitor, the aircraft came to the bar at taxi speed and stopped dead on it. The rail is
-// followed at a speed that stops the aircraft at the bar, where the monitor finds it, at once
-// or once the radio is free.
+// to the monitor, the aircraft came to the bar at taxi speed and stopped dead on it. Over the
+// last stretch the rail is followed at a speed that stops the aircraft at the bar, where the
+// monitor finds it, at once or once the radio is free.
 void stopAtTheLightsEnd(AutoFlyTarget* t) {
     const pilot::runwayCrossing* c = currentCrossing();
     if (!c || !c->approachConf || c->holdShortReached || c->crossingCleared || c->isTakeoffRunwayEntry ||
@@ -435,6 +438,7 @@ void stopAtTheLightsEnd(AutoFlyTarget* t) {
     const float dM =
         AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, bar.lat, bar.lon) * static_cast<float>(kMetresPerNm);
     if (proj.segmentIndex >= c->guideIndex && dM > kAtTheBarM) return;  // already past it
+    if (dM > kSlowForTheBarFromM) return;
     if (dM <= kAtTheBarM) {
         holdTarget(t);
         return;

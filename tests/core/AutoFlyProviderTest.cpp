@@ -306,7 +306,8 @@ TEST_F(AutoFlyProviderTest, AClearedCrossingOrAnIndexPastTheListHoldsNothing) {
 }
 
 // Following the lights toward the bar of a crossing not yet reached, the taxi slows down with
-// the distance to the bar as toward any hold point, and holds at it, whatever the radio: the
+// the distance to the bar as toward any hold point from 120 m out (farther out it keeps its
+// own speed), and holds at it, whatever the radio: the
 // hold-short monitor marks the bar only a few metres before it, and an aircraft left to it came
 // to the bar at taxi speed. A crossing cleared meanwhile, an entry onto the take-off runway
 // (a holding point, with its own way of stopping) and a bar already passed slow nothing.
@@ -320,6 +321,7 @@ TEST_F(AutoFlyProviderTest, FollowingTheLightsToAnUnclearedBarTheTaxiSlowsDownWh
         bool holds;
     };
     const Case cases[] = {
+        {"150 m short, radio free", 150, 0, false, false, 0.0f, false},
         {"50 m short, radio free", 50, 0, false, false, 9.0f, false},
         {"50 m short, radio busy", 50, 1, false, false, 9.0f, false},
         {"10 m short, radio free", 10, 0, false, false, 2.5f, false},
