@@ -40,6 +40,9 @@ constexpr const char* kAgent = "USER";
 // Below this ground speed a held aircraft stands still.
 constexpr float kStandingStillKt = 0.5f;
 constexpr float kAtTheBarM = 2.2f;  // this near a crossing's bar the aircraft holds there
+// From this near an uncleared bar ahead the taxi slows down to stop at it; farther out it goes
+// on at its own speed (with AutoFly's speed raised, faster than the approach profile's 12 kt).
+constexpr float kSlowForTheBarFromM = 120.0f;
 // 120 m along the runway, in degrees of arc.
 constexpr double kGuardReleaseDeg = 0.0010799136;
 
@@ -417,17 +420,17 @@ const char* noStandToTaxiTo(const Choice& c) {
     return nullptr;
 }
 
-// The lights end at the bar of the crossing ahead until it is cleared, and AutoFly stops
-// there as a pilot following them does. The hold-short monitor marks the bar only with the
-// radio free (an aircraft rolling past it meanwhile is told it crossed uncleared): while a
-// transmission or readback runs (after landing, ground's taxi instruction comes as the
-// aircraft rolls off the runway towards the bar), the rail is followed at a speed that stops
-// the aircraft at the bar, where the monitor finds it once the radio is free.
+// The lights end at the bar of the crossing ahead until it is cleared, and AutoFly slows to
+// stop there as a pilot following them does, whatever the radio. The hold-short monitor marks
+// the bar only within a few metres of it, and only with the radio free (after landing,
+// ground's taxi instruction comes as the aircraft rolls off the runway towards the bar): left
+// to the monitor, the aircraft came to the bar at taxi speed and stopped dead on it. Over the
+// last stretch the rail is followed at a speed that stops the aircraft at the bar, where the
+// monitor finds it, at once or once the radio is free.
 void stopAtTheLightsEnd(AutoFlyTarget* t) {
-    const pilot& p = pilotObj;
     const pilot::runwayCrossing* c = currentCrossing();
-    if (p.isRadioBusy != 1 || !c || !c->approachConf || c->holdShortReached || c->crossingCleared ||
-        c->isTakeoffRunwayEntry || c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
+    if (!c || !c->approachConf || c->holdShortReached || c->crossingCleared || c->isTakeoffRunwayEntry ||
+        c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
         return;
     AutoFlyGuideProjection proj;
     if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, t->presentLat, t->presentLon) || !(proj.distanceM < 8.0)) return;
@@ -435,6 +438,7 @@ void stopAtTheLightsEnd(AutoFlyTarget* t) {
     const float dM =
         AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, bar.lat, bar.lon) * static_cast<float>(kMetresPerNm);
     if (proj.segmentIndex >= c->guideIndex && dM > kAtTheBarM) return;  // already past it
+    if (dM > kSlowForTheBarFromM) return;
     if (dM <= kAtTheBarM) {
         holdTarget(t);
         return;

@@ -305,6 +305,72 @@ TEST_F(AutoFlyProviderTest, AClearedCrossingOrAnIndexPastTheListHoldsNothing) {
     }
 }
 
+// Following the lights toward the bar of a crossing not yet reached, the taxi slows down with
+// the distance to the bar as toward any hold point from 120 m out (farther out it keeps its
+// own speed), and holds at it, whatever the radio: the
+// hold-short monitor marks the bar only a few metres before it, and an aircraft left to it came
+// to the bar at taxi speed. A crossing cleared meanwhile, an entry onto the take-off runway
+// (a holding point, with its own way of stopping) and a bar already passed slow nothing.
+TEST_F(AutoFlyProviderTest, FollowingTheLightsToAnUnclearedBarTheTaxiSlowsDownWhateverTheRadio) {
+    struct Case {
+        const char* name;
+        int barAheadM;  // along the lights; below 0 behind the aircraft
+        int radioBusy;
+        bool cleared, takeoffEntry;
+        float speedKt;  // the cap; 0 for none
+        bool holds;
+    };
+    const Case cases[] = {
+        {"150 m short, radio free", 150, 0, false, false, 0.0f, false},
+        {"50 m short, radio free", 50, 0, false, false, 9.0f, false},
+        {"50 m short, radio busy", 50, 1, false, false, 9.0f, false},
+        {"10 m short, radio free", 10, 0, false, false, 2.5f, false},
+        {"at the bar, radio free", 2, 0, false, false, 0.0f, true},
+        {"cleared while still short", 50, 0, true, false, 0.0f, false},
+        {"an entry onto the take-off runway", 50, 0, false, true, 0.0f, false},
+        {"30 m past the bar", -30, 0, false, false, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        AutoFlyRail_ResetTaxiState(false);
+        filedDeparture();
+        double lat, lon;
+        onRunway(-2000.0, 400.0, &lat, &lon);
+        place(lat, lon, 0.0f, 5.0f);
+        pilot& p = pilotObj;
+        p.isIFRCleared = p.isTaxiingApproved = p.isPBApproved = p.isEngStartApproved = 1;
+        p.isRadioBusy = c.radioBusy;
+        // The lights run north through the aircraft, a point a metre, 100 m behind it to 200 m ahead.
+        taxiGuide.clear();
+        for (int m = -100; m <= 200; ++m) {
+            pilot::linePoint g;
+            g.lat = lat + m / kMetresPerDeg;
+            g.lon = lon;
+            taxiGuide.push_back(g);
+        }
+        pilot::runwayCrossing x;
+        x.name = "04";
+        x.approachConf = true;
+        x.crossingCleared = c.cleared;
+        x.isTakeoffRunwayEntry = c.takeoffEntry;
+        x.guideIndex = 100 + c.barAheadM;
+        x.holdShortLat = taxiGuide[static_cast<size_t>(x.guideIndex)].lat;
+        x.holdShortLon = lon;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = 0;
+        const AutoFlyTarget t = frame();
+        if (c.holds) {
+            EXPECT_DOUBLE_EQ(t.targetLat, t.presentLat);
+            EXPECT_DOUBLE_EQ(t.targetLon, t.presentLon);
+        } else {
+            EXPECT_NEAR(t.targetSpeedKt, c.speedKt, 1e-3);
+        }
+        taxiGuide.clear();
+    }
+}
+
 // Lining up, the speed is held to 15 kt until the aircraft rolls 120 m past where the guard
 // was armed; the release logs the change to the rolling phase. Leaving the ground forgets it.
 TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUnderWay) {

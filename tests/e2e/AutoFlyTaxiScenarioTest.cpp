@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -151,8 +152,9 @@ TEST(AutoFlyTaxiScenario, FromTheGateAlongTheGuideToTheClimbOut) {
     EXPECT_NEAR(bearing(p[0], p[1]), 180.0, 3.0);
 }
 
-// Taxiing to 16R across 16L and 16C, AutoFly holds at each bar until the crossing is cleared,
-// then crosses.
+// Taxiing to 16R across 16L and 16C, AutoFly slows down as it nears each bar, as a pilot does,
+// holds there until the crossing is cleared, then crosses. (It came to each bar at taxi speed,
+// 12 kt, and stopped dead on it: the bar is marked reached only a few metres before it.)
 TEST(AutoFlyTaxiScenario, To16RItHoldsAtEachBarAndCrossesOnceCleared) {
     std::string scenario = kTo16R;
     // AutoFly's robot user asks for each crossing at the bar (within 5 m of it, the last metres
@@ -184,6 +186,11 @@ expect log "PIPELINE dispatch msg=[0-9]+ src=HandOverTower" within 60
     EXPECT_LT(metres(p[2], p[3]), 1.0) << "held at the 16C bar";
     EXPECT_GT(metres(p[1], p[2]), 100.0) << "across 16L";
     EXPECT_EQ(count(r.autopilot, "TAXI_SHARED_TARGET_MISSING"), 0);
+    for (const char* runway : {"16L", "16C"}) {
+        const std::vector<int> speeds = testsupport::speedsNearTheBar(r.autopilot, runway, 10);
+        ASSERT_FALSE(speeds.empty()) << runway;
+        EXPECT_LE(*std::max_element(speeds.begin(), speeds.end()), 3) << "kt within 10 m of the bar of " << runway;
+    }
 }
 
 // AutoFly off: repeated skips after the taxi clearance to 16R walk the guide and stop on the

@@ -1918,6 +1918,13 @@ TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGrou
     }
     // Held at the line and cleared across from there: never told it crossed uncleared.
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
+    // Slowed down for the line all the way to it, also once the taxi instruction had been read
+    // back (it sped up again then, and came to the line at 23 kt).
+    std::vector<int> speeds = testsupport::speedsNearTheBar(af, "06R", 10);
+    const std::vector<int> named24L = testsupport::speedsNearTheBar(af, "24L", 10);
+    speeds.insert(speeds.end(), named24L.begin(), named24L.end());
+    ASSERT_FALSE(speeds.empty()) << endsOf(run, af);
+    EXPECT_LE(*std::max_element(speeds.begin(), speeds.end()), 3) << "kt within 10 m of 24L's hold line";
 }
 
 // AutoFly and its robot user, from the stand, through the places these flights stuck:

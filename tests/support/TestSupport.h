@@ -93,6 +93,26 @@ inline std::string readFile(const std::string& path) {
     return ss.str();
 }
 
+// How fast AutoFly came to the bar of runway `runway`'s crossing, from its own log
+// (Vorlane.autopilot.log): the ground speeds (kt) of the status lines written while the
+// aircraft was within `withinM` metres of that bar, up to the robot user's first request to
+// cross the runway.
+inline std::vector<int> speedsNearTheBar(const std::string& autopilotLog, const std::string& runway, int withinM) {
+    std::vector<int> out;
+    const std::string request = "directAction=RequestCross rwy=" + runway + " ";
+    const std::string ahead = "(rwy=" + runway + ",";
+    std::istringstream in(autopilotLog);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(request) != std::string::npos) break;
+        if (line.rfind("[STATUS]", 0) != 0 || line.find(ahead) == std::string::npos) continue;
+        const size_t speed = line.find(" spd="), bar = line.find("nextHS=");
+        if (speed == std::string::npos || bar == std::string::npos) continue;
+        const int metres = std::atoi(line.c_str() + bar + 7);
+        if (metres >= 0 && metres <= withinM) out.push_back(std::atoi(line.c_str() + speed + 5));
+    }
+    return out;
+}
+
 inline std::string testPlugin(const std::string& name) {
     return std::string(XPSIM_TEST_PLUGIN_DIR) + "/" + name + ".xpl";
 }
