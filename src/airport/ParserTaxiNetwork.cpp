@@ -713,6 +713,87 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
     return static_cast<int>(joins.size());
 }
 
+// A taxiway's painted line stops where the taxiway meets a runway and begins again on the
+// runway's far side: nothing is painted across the runway, and the two ends are joined by
+// no junction (they lie a runway's width apart). Such a pair is joined across the runway,
+// an edge over its centre line that a route's crossings hold short of and clear like any
+// other. Both ends are the ends of their lines with no junction yet, each within
+// kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of the
+// centre line with its line leading away from the runway on that side (hold-short bars never
+// do); they lie at least half the runway's width apart and no farther apart along it than
+// its width; and each is the other's nearest such end.
+constexpr double kAcrossEdgeMetres = 5.0;
+
+int joinAcrossRunways(Parser& model, int lineNodes) {
+    Nodes& nodes = model.puntiTaxi;
+    const int n = lineNodes;
+    const auto sameLine = [&](int i, int j) { return nodes[i].group == nodes[j].group; };
+    struct End {
+        int node;
+        double along, across;  // metres from the runway's first end, across: to the right
+    };
+    std::vector<End> ends;
+    int joined = 0;
+    const auto& runways = model.runways;
+    for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
+        const Parser::runway& a = runways[k];
+        const Parser::runway& b = runways[k + 1];
+        const double east = geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad);
+        const double north = geo::kMetresPerDegreeRounded;
+        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
+        const double length = std::hypot(rx, ry);
+        const double width = a.width;
+        if (!(length > 1.0) || !(width > 0.0)) continue;
+        const double ux = rx / length, uy = ry / length;
+        const auto frame = [&](const Parser::linePoint& p, double* along, double* across) {
+            const double x = (p.lon - a.lon) * east, y = (p.lat - a.lat) * north;
+            *along = x * ux + y * uy;
+            *across = x * uy - y * ux;
+        };
+        ends.clear();
+        for (int e = 0; e < n; ++e) {
+            const bool first = e == 0 || !sameLine(e - 1, e);
+            const bool last = e == n - 1 || !sameLine(e, e + 1);
+            if (first == last) continue;  // inside a line, or a line of one node
+            const int inner = first ? e + 1 : e - 1;
+            if (isHoldBar(nodes[inner].lineType)) continue;
+            const Parser::linePoint& end = nodes[e];
+            if (std::any_of(end.neighbours.begin(), end.neighbours.end(),
+                            [&](int m) { return nodes[m].group != end.group; }))
+                continue;
+            double along, across, innerAlong, innerAcross;
+            frame(end, &along, &across);
+            if (!(along >= 0.0 && along <= length) || !(std::fabs(across) <= width / 2.0 + kAcrossEdgeMetres) ||
+                across == 0.0)
+                continue;
+            frame(nodes[inner], &innerAlong, &innerAcross);
+            if (!(innerAcross * across > 0.0 && std::fabs(innerAcross) > std::fabs(across))) continue;
+            ends.push_back({e, along, across});
+        }
+        // Each end's nearest partner on the other side (the first of equally near ones).
+        std::vector<int> nearest(ends.size(), -1);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            double best = 0.0;
+            for (std::size_t j = 0; j < ends.size(); ++j) {
+                const End& p = ends[i];
+                const End& q = ends[j];
+                if (p.across * q.across >= 0.0 || std::fabs(q.along - p.along) > width) continue;
+                const double gap = std::hypot(q.along - p.along, q.across - p.across);
+                if (gap < width / 2.0 || (nearest[i] >= 0 && gap >= best)) continue;
+                best = gap;
+                nearest[i] = static_cast<int>(j);
+            }
+        }
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const int j = nearest[i];
+            if (j <= static_cast<int>(i) || nearest[static_cast<std::size_t>(j)] != static_cast<int>(i)) continue;
+            linkBoth(nodes, ends[i].node, ends[static_cast<std::size_t>(j)].node);
+            ++joined;
+        }
+    }
+    return joined;
+}
+
 // The network of the linear features' own nodes: each feature's nodes chained in order,
 // and nodes of different features that nearly coincide joined.
 void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
@@ -841,6 +922,8 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
     const int ends = joinLineEnds(model, taxi);
     LogRaw("Vorlane:Parser — line ends joined onto lines: %d\n", ends);
+    const int across = joinAcrossRunways(model, n);
+    LogRaw("Vorlane:Parser — line ends joined across runways: %d\n", across);
 }
 
 }  // namespace
