@@ -717,11 +717,11 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 // runway's far side: nothing is painted across the runway, and the two ends are joined by
 // no junction (they lie a runway's width apart). Such a pair is joined across the runway,
 // an edge over its centre line that a route's crossings hold short of and clear like any
-// other. Both ends are the ends of their lines with no junction yet, each within
-// kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of the
-// centre line with its line leading away from the runway on that side (hold-short bars never
-// do); they lie at least half the runway's width apart and no farther apart along it than
-// its width; and each is the other's nearest such end.
+// other. Both ends are the ends of their lines with no junction yet (never hold-short bars),
+// each within kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of
+// the centre line, and its line leaves the runway on that side; they lie at least half the
+// runway's width apart and no farther apart along it than its width; and each is the other's
+// nearest such end.
 constexpr double kAcrossEdgeMetres = 5.0;
 
 int joinAcrossRunways(Parser& model, int lineNodes) {
@@ -755,19 +755,25 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
             const bool first = e == 0 || !sameLine(e - 1, e);
             const bool last = e == n - 1 || !sameLine(e, e + 1);
             if (first == last) continue;  // inside a line, or a line of one node
-            const int inner = first ? e + 1 : e - 1;
-            if (isHoldBar(nodes[inner].lineType)) continue;
+            const int step = first ? 1 : -1;
+            if (isHoldBar(nodes[e + step].lineType)) continue;
             const Parser::linePoint& end = nodes[e];
             if (std::any_of(end.neighbours.begin(), end.neighbours.end(),
                             [&](int m) { return nodes[m].group != end.group; }))
                 continue;
-            double along, across, innerAlong, innerAcross;
+            const double reach = width / 2.0 + kAcrossEdgeMetres;
+            double along, across;
             frame(end, &along, &across);
-            if (!(along >= 0.0 && along <= length) || !(std::fabs(across) <= width / 2.0 + kAcrossEdgeMetres) ||
-                across == 0.0)
-                continue;
-            frame(nodes[inner], &innerAlong, &innerAcross);
-            if (!(innerAcross * across > 0.0 && std::fabs(innerAcross) > std::fabs(across))) continue;
+            if (!(along >= 0.0 && along <= length) || !(std::fabs(across) <= reach) || across == 0.0) continue;
+            // The line leaves the runway on the end's side (it may run along the runway first:
+            // a line that begins on the centre line and curves off).
+            double leaves = 0.0;
+            for (int q = e + step; q >= 0 && q < n && sameLine(q, e) && leaves == 0.0; q += step) {
+                double a, c;
+                frame(nodes[q], &a, &c);
+                if (std::fabs(c) > reach) leaves = c;
+            }
+            if (!(leaves * across > 0.0)) continue;
             ends.push_back({e, along, across});
         }
         // Each end's nearest partner on the other side (the first of equally near ones).
