@@ -2016,8 +2016,8 @@ std::string longLandingFromTheApproach(const std::string& place, const std::stri
 // the plan from Lincoln filed through CUCGA (on that line 9 nm out); landed on 32L 150 m past
 // the threshold and rolled out long, 1,850 m past it.
 const std::string kOmaha32L =
-    longLandingFromTheApproach("41.12980 -95.73134 324", "320", "119900", "KLNK", "KOMA", "CUCGA",
-                               "41.15693 -95.75711", "41.293718 -95.886979 324.5", "41.306150 -95.898783", "32L");
+    longLandingFromTheApproach("41.12980 -95.73134 324", "320", "119900", "KLNK", "KOMA", "CUCGA", "41.15693 -95.75711",
+                               "41.293718 -95.886979 324.5", "41.306150 -95.898783", "32L");
 
 }  // namespace
 
@@ -2090,14 +2090,15 @@ TEST(RealAirportsScenario, LongLandingsLeaveByLightsLaidOnceThatEndClearOfTheRun
 namespace {
 
 // From Walla Walla to Tri-Cities, on the approach to 03L through KADDE (on its extended centre
-// line 8 nm out), flown from 18 nm out (from 10 nm the landing clearance came at times too late
-// for the aircraft, held high by approach, to get down to the runway); landed on 03L 150 m past the threshold and rolled out long, 2,000 m past it:
-// the exit ahead is the last, whose painted line runs east across the end of 03R/21L. Once
-// 03L is vacated the aircraft follows ground's lights to the stand.
-const std::string kLongOnTriCities03L = longLandingFromTheApproach(
-    "46.02332 -119.47755 45", "40", "120000", "KALW", "KPSC", "KADDE", "46.04658 -119.44314",
-    "46.256898 -119.132099 45.7", "46.268516 -119.114915", "03L",
-    "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
+// line 8 nm out), flown from 18 nm out (from 10 nm the landing clearance came at times too
+// late for the aircraft, held high by approach, to get down to the runway); landed on 03L
+// 150 m past the threshold and rolled out long, 2,000 m past it: the exit ahead is the last,
+// whose painted line runs east across the end of 03R/21L. Once 03L is vacated the aircraft
+// follows ground's lights to the stand.
+const std::string kLongOnTriCities03L =
+    longLandingFromTheApproach("46.02332 -119.47755 45", "40", "120000", "KALW", "KPSC", "KADDE", "46.04658 -119.44314",
+                               "46.256898 -119.132099 45.7", "46.268516 -119.114915", "03L",
+                               "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
 
 }  // namespace
 
