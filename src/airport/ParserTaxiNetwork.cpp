@@ -6,7 +6,8 @@
 //     nodes lie almost on top of each other, and completed with the lit taxiway centre
 //     lines of the linear features ("CL" nodes, edges cut to at most 60 m);
 //   - without such rows, the nodes of the linear features themselves (rows 111 to 116
-//     after a row 120), chained along each feature and joined where features meet.
+//     after a row 120), chained along each feature and joined where features meet, and
+//     across a runway where a line stops at it and the line beyond begins on its far side.
 // Nearby-node searches bucket nodes in square cells and look at the 3 x 3 cells around a
 // node, never at every pair.
 #include <algorithm>
@@ -769,9 +770,9 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
             // a line that begins on the centre line and curves off).
             double leaves = 0.0;
             for (int q = e + step; q >= 0 && q < n && sameLine(q, e) && leaves == 0.0; q += step) {
-                double a, c;
-                frame(nodes[q], &a, &c);
-                if (std::fabs(c) > reach) leaves = c;
+                double lineAlong, lineAcross;
+                frame(nodes[q], &lineAlong, &lineAcross);
+                if (std::fabs(lineAcross) > reach) leaves = lineAcross;
             }
             if (!(leaves * across > 0.0)) continue;
             ends.push_back({e, along, across});
