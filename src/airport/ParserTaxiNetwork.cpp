@@ -721,8 +721,10 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 // other. Both ends are the ends of their lines with no junction yet (never hold-short bars),
 // each within kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of
 // the centre line, and its line leaves the runway on that side; they lie at least half the
-// runway's width apart and no farther apart along it than its width; and each is the other's
-// nearest such end.
+// runway's width apart across it and no farther apart along it than its width; and each is the
+// other's nearest such end. Two lines that both begin at the centre line, a few tens of metres
+// apart along it, are lead-off lines to either side, not one taxiway the runway interrupts: an
+// edge between them would run along the runway, inside its body.
 constexpr double kAcrossEdgeMetres = 5.0;
 
 int joinAcrossRunways(Parser& model, int lineNodes) {
@@ -786,7 +788,7 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
                 const End& q = ends[j];
                 if (p.across * q.across >= 0.0 || std::fabs(q.along - p.along) > width) continue;
                 const double gap = std::hypot(q.along - p.along, q.across - p.across);
-                if (gap < width / 2.0 || (nearest[i] >= 0 && gap >= best)) continue;
+                if (std::fabs(q.across - p.across) < width / 2.0 || (nearest[i] >= 0 && gap >= best)) continue;
                 best = gap;
                 nearest[i] = static_cast<int>(j);
             }

@@ -289,7 +289,7 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
         {samplePath(), "KBFI", 0x1de5e518c02f22fdULL},
         // fallback network (with the feet of lines ending on others, and lines joined across
         // its runway); ramp starts alone
-        {samplePath(), "KRNT", 0xab9fe41e5461d495ULL},
+        {samplePath(), "KRNT", 0x56af7fddd9a8a549ULL},
         {samplePath(), "KPDX", 0xe45f02a67f2def37ULL},
         {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
         {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file
