@@ -2141,10 +2141,11 @@ TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheS
         return std::regex_search(said, m, std::regex(words)) ? static_cast<long>(m.position(0)) : -1L;
     };
     const long holding = at("Ground, .*holding short runway zero tree right");
-    const long cross = at("[Cc]ross runway zero tree right , report vacated");
+    // Ground words the clearance in one of four ways, drawn at random.
+    const long cross = at("[Cc]ross (runway )?zero tree right , (continue taxi, )?(report|call) vacated");
     const long vacated = at("Ground, .*runway zero tree right +vacated");
     ASSERT_GE(holding, 0) << said.substr(said.size() > 6000 ? said.size() - 6000 : 0);
-    EXPECT_LT(holding, cross);
+    EXPECT_LT(holding, cross) << said.substr(static_cast<std::size_t>(holding), 4000);
     EXPECT_LT(cross, vacated);
     EXPECT_EQ(said.find("not authorized to cross"), std::string::npos);
     EXPECT_EQ(said.find("crossing was not approved"), std::string::npos);
