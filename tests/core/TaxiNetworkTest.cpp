@@ -331,9 +331,9 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
 // within 5 m of its edge, between its ends, on its own side of the centre line, its line
 // leaving the runway on that side, the two at least half the runway's width apart across it
 // and no farther apart along it than its width. Two lines that each begin at the centre line
-// (lead-offs to either side) are left apart: an edge between them would run along the runway. Runway 09/27 (30 m wide, 1.5 km) runs east-west;
-// line S comes up from the south, line N goes on to the north (metres north and east of the
-// runway's middle).
+// (lead-offs to either side) are left apart: an edge between them would run along the runway.
+// Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes up from the south, line N goes
+// on to the north (metres north and east of the runway's middle).
 TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossIt) {
     const std::string runway =
         "100 30.00 1 0 0.25 0 2 0 09 47.00000000 -122.01000000 0 0 2 0 0 0 27 47.00000000 -121.99000000 0 0 2 0 0 "
@@ -362,7 +362,9 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         {"the far line 20 m along", {{-60, 0}, {-15, 0}}, {{15, 20}, {60, 20}}, true},
         {"the far line off the centre line", {{-60, 0}, {-19, 0}}, {{1, 0}, {1, -50}, {60, -60}}, true},
         {"the far line 40 m along", {{-60, 0}, {-15, 0}}, {{15, 40}, {60, 40}}, false},
-        {"lead-offs from the centre line 20 m apart", {{-60, -40}, {-15, -10}, {-1, 0}}, {{1, 20}, {15, 30}, {60, 60}},
+        {"lead-offs from the centre line 20 m apart",
+         {{-60, -40}, {-15, -10}, {-1, 0}},
+         {{1, 20}, {15, 30}, {60, 60}},
          false},
         {"short of the runway", {{-60, 0}, {-25, 0}}, {{15, 0}, {60, 0}}, false},
         {"the other line also from the south", {{-60, 0}, {-15, 0}}, {{-60, 25}, {10, 25}}, false},
