@@ -27,6 +27,7 @@ foreach(entry
     "RealAirportsScenario.AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway;15"
     "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
     "RealAirportsScenario.LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross;15"
+    "RealAirportsScenario.LongOnTriCities03LGroundsWayInCrosses03RClearedToTheStand;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"

@@ -6,7 +6,8 @@
 //     nodes lie almost on top of each other, and completed with the lit taxiway centre
 //     lines of the linear features ("CL" nodes, edges cut to at most 60 m);
 //   - without such rows, the nodes of the linear features themselves (rows 111 to 116
-//     after a row 120), chained along each feature and joined where features meet.
+//     after a row 120), chained along each feature and joined where features meet, and
+//     across a runway where a line stops at it and the line beyond begins on its far side.
 // Nearby-node searches bucket nodes in square cells and look at the 3 x 3 cells around a
 // node, never at every pair.
 #include <algorithm>
@@ -713,6 +714,95 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
     return static_cast<int>(joins.size());
 }
 
+// A taxiway's painted line stops where the taxiway meets a runway and begins again on the
+// runway's far side: nothing is painted across the runway, and the two ends are joined by
+// no junction (they lie a runway's width apart). Such a pair is joined across the runway,
+// an edge over its centre line that a route's crossings hold short of and clear like any
+// other. Both ends are the ends of their lines with no junction yet (never hold-short bars),
+// each within kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of
+// the centre line, and its line leaves the runway on that side; they lie at least half the
+// runway's width apart across it and no farther apart along it than its width; and each is the
+// other's nearest such end. Two lines that both begin at the centre line, a few tens of metres
+// apart along it, are lead-off lines to either side, not one taxiway the runway interrupts: an
+// edge between them would run along the runway, inside its body.
+constexpr double kAcrossEdgeMetres = 5.0;
+
+int joinAcrossRunways(Parser& model, int lineNodes) {
+    Nodes& nodes = model.puntiTaxi;
+    const int n = lineNodes;
+    const auto sameLine = [&](int i, int j) { return nodes[i].group == nodes[j].group; };
+    struct End {
+        int node;
+        double along, across;  // metres from the runway's first end, across: to the right
+    };
+    std::vector<End> ends;
+    int joined = 0;
+    const auto& runways = model.runways;
+    for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
+        const Parser::runway& a = runways[k];
+        const Parser::runway& b = runways[k + 1];
+        const double east = geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad);
+        const double north = geo::kMetresPerDegreeRounded;
+        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
+        const double length = std::hypot(rx, ry);
+        const double width = a.width;
+        if (!(length > 1.0) || !(width > 0.0)) continue;
+        const double ux = rx / length, uy = ry / length;
+        const auto frame = [&](const Parser::linePoint& p, double* along, double* across) {
+            const double x = (p.lon - a.lon) * east, y = (p.lat - a.lat) * north;
+            *along = x * ux + y * uy;
+            *across = x * uy - y * ux;
+        };
+        ends.clear();
+        for (int e = 0; e < n; ++e) {
+            const bool first = e == 0 || !sameLine(e - 1, e);
+            const bool last = e == n - 1 || !sameLine(e, e + 1);
+            if (first == last) continue;  // inside a line, or a line of one node
+            const int step = first ? 1 : -1;
+            if (isHoldBar(nodes[e + step].lineType)) continue;
+            const Parser::linePoint& end = nodes[e];
+            if (std::any_of(end.neighbours.begin(), end.neighbours.end(),
+                            [&](int m) { return nodes[m].group != end.group; }))
+                continue;
+            const double reach = width / 2.0 + kAcrossEdgeMetres;
+            double along, across;
+            frame(end, &along, &across);
+            if (!(along >= 0.0 && along <= length) || !(std::fabs(across) <= reach) || across == 0.0) continue;
+            // The line leaves the runway on the end's side (it may run along the runway first:
+            // a line that begins on the centre line and curves off).
+            double leaves = 0.0;
+            for (int q = e + step; q >= 0 && q < n && sameLine(q, e) && leaves == 0.0; q += step) {
+                double lineAlong, lineAcross;
+                frame(nodes[q], &lineAlong, &lineAcross);
+                if (std::fabs(lineAcross) > reach) leaves = lineAcross;
+            }
+            if (!(leaves * across > 0.0)) continue;
+            ends.push_back({e, along, across});
+        }
+        // Each end's nearest partner on the other side (the first of equally near ones).
+        std::vector<int> nearest(ends.size(), -1);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            double best = 0.0;
+            for (std::size_t j = 0; j < ends.size(); ++j) {
+                const End& p = ends[i];
+                const End& q = ends[j];
+                if (p.across * q.across >= 0.0 || std::fabs(q.along - p.along) > width) continue;
+                const double gap = std::hypot(q.along - p.along, q.across - p.across);
+                if (std::fabs(q.across - p.across) < width / 2.0 || (nearest[i] >= 0 && gap >= best)) continue;
+                best = gap;
+                nearest[i] = static_cast<int>(j);
+            }
+        }
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const int j = nearest[i];
+            if (j <= static_cast<int>(i) || nearest[static_cast<std::size_t>(j)] != static_cast<int>(i)) continue;
+            linkBoth(nodes, ends[i].node, ends[static_cast<std::size_t>(j)].node);
+            ++joined;
+        }
+    }
+    return joined;
+}
+
 // The network of the linear features' own nodes: each feature's nodes chained in order,
 // and nodes of different features that nearly coincide joined.
 void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
@@ -841,6 +931,8 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
     const int ends = joinLineEnds(model, taxi);
     LogRaw("Vorlane:Parser — line ends joined onto lines: %d\n", ends);
+    const int across = joinAcrossRunways(model, n);
+    LogRaw("Vorlane:Parser — line ends joined across runways: %d\n", across);
 }
 
 }  // namespace

@@ -287,8 +287,9 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
     } cases[] = {
         {samplePath(), "KSEA", 0x493a1e1d819e48b9ULL},  // taxi route network and centre-line supplement
         {samplePath(), "KBFI", 0x1de5e518c02f22fdULL},
-        // fallback network (with the feet of lines ending on others); ramp starts alone
-        {samplePath(), "KRNT", 0xbae9a8202f5ca624ULL},
+        // fallback network (with the feet of lines ending on others, and lines joined across
+        // its runway); ramp starts alone
+        {samplePath(), "KRNT", 0x56af7fddd9a8a549ULL},
         {samplePath(), "KPDX", 0xe45f02a67f2def37ULL},
         {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
         {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file

@@ -823,8 +823,8 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
 // runway landed on, and where ground's way in from there meets the other runway, the route
 // crosses it held short and cleared:
 // - Tri-Cities (tests/fixtures/apt/KPSC.dat): the line off the far end of 03L runs across the
-//   end of the parallel 03R/21L to a node on its pavement (the line beyond starts on its other
-//   side, not joined to it: no route goes on from where the lights stop now);
+//   end of the parallel 03R/21L to a node on its pavement, and the line beyond starts on its
+//   other side (the network joins the two across the runway: the way in crosses it);
 // - Los Angeles, 24R's last exit across 24L to the terminals; Prague, 22's exit onto 12/30;
 //   Kolkata, 19L's exit onto 01L/19R (the world's data).
 TEST_F(ArrivalGroundExchangeTest, TheExitLightsStopShortOfAnotherRunwayAndGroundClearsTheCrossing) {
@@ -837,7 +837,7 @@ TEST_F(ArrivalGroundExchangeTest, TheExitLightsStopShortOfAnotherRunwayAndGround
         bool crossed;       // some way in from an exit crosses the other runway
     };
     const Case cases[] = {
-        {"KPSC", true, "03L", "21L", "GA Parking", false},
+        {"KPSC", true, "03L", "21L", "GA Parking", true},
         {"KLAX", false, "24R", "24L", "FedEx", true},
         {"LKPR", false, "22", "12", "Cargo", false},
         {"VECC", false, "19L", "19R", "Ga Parking 1", true},

@@ -2656,9 +2656,12 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         {"LEBL", false, 4, 0xbbf569299c3b8221ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
-        // route abeam the aircraft rather than at a node behind it, and again once routes
-        // stopped running a few metres past a junction and back.
-        {"KORD", false, 4, 0x1fbbadaa1b713217ULL, 56},
+        // route abeam the aircraft rather than at a node behind it, again once routes stopped
+        // running a few metres past a junction and back, and again once painted lines that a
+        // runway interrupts were joined across it ('10 Pad' to 14R now crosses near 32L's end
+        // where such a line does, 36 m before the painted line it took, and goes on along the
+        // inner parallel taxiway).
+        {"KORD", false, 4, 0xa8bfd5742d78eb95ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

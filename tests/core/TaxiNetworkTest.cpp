@@ -326,6 +326,71 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
     EXPECT_EQ(second, (std::vector<int>{1, 3, 6}));
 }
 
+// A taxiway's painted line stops at a runway's edge and begins again on its far side, nothing
+// painted across: the two ends are joined across the runway when each lies on the runway or
+// within 5 m of its edge, between its ends, on its own side of the centre line, its line
+// leaving the runway on that side, the two at least half the runway's width apart across it
+// and no farther apart along it than its width. Two lines that each begin at the centre line
+// (lead-offs to either side) are left apart: an edge between them would run along the runway.
+// Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes up from the south, line N goes
+// on to the north (metres north and east of the runway's middle).
+TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossIt) {
+    const std::string runway =
+        "100 30.00 1 0 0.25 0 2 0 09 47.00000000 -122.01000000 0 0 2 0 0 0 27 47.00000000 -121.99000000 0 0 2 0 0 "
+        "0\n";
+    using Points = std::vector<std::pair<double, double>>;  // north, east (metres)
+    const auto line = [](const char* name, const Points& points) {
+        std::string rows = std::string("120 ") + name + "\n";
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            char row[96];
+            std::snprintf(row, sizeof row, "%d %.9f %.9f%s\n", i + 1 == points.size() ? 115 : 111,
+                          47.0 + points[i].first / 111000.0,
+                          -122.0 + points[i].second / (111000.0 * std::cos(47.0 * M_PI / 180.0)),
+                          i + 1 == points.size() ? "" : " 1");
+            rows += row;
+        }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        Points south, north;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"straight across", {{-60, 0}, {-15, 0}}, {{15, 0}, {60, 0}}, true},
+        {"beyond the edges", {{-60, 0}, {-19, 0}}, {{19, 0}, {60, 0}}, true},
+        {"the far line 20 m along", {{-60, 0}, {-15, 0}}, {{15, 20}, {60, 20}}, true},
+        {"the far line off the centre line", {{-60, 0}, {-19, 0}}, {{1, 0}, {1, -50}, {60, -60}}, true},
+        {"the far line 40 m along", {{-60, 0}, {-15, 0}}, {{15, 40}, {60, 40}}, false},
+        {"lead-offs from the centre line 20 m apart",
+         {{-60, -40}, {-15, -10}, {-1, 0}},
+         {{1, 20}, {15, 30}, {60, 60}},
+         false},
+        {"short of the runway", {{-60, 0}, {-25, 0}}, {{15, 0}, {60, 0}}, false},
+        {"the other line also from the south", {{-60, 0}, {-15, 0}}, {{-60, 25}, {10, 25}}, false},
+        {"past the runway's end", {{-60, 800}, {-15, 800}}, {{15, 800}, {60, 800}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north));
+        EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
+        EXPECT_TRUE(logged(std::string("Vorlane:Parser — line ends joined across runways: ") + (c.joined ? "1" : "0")));
+        if (!c.joined) continue;
+        // S's end and N's first node, each in the other's list.
+        const int s = static_cast<int>(c.south.size()) - 1, n = static_cast<int>(c.south.size());
+        EXPECT_TRUE(has(m.puntiTaxi[s].neighbours, n));
+        EXPECT_TRUE(has(m.puntiTaxi[n].neighbours, s));
+    }
+
+    // Two lines go on to the north, 20 m apart along the runway: S is joined to the nearer,
+    // and only to it.
+    const Parser m = readRows(kHeader + runway + line("S", {{-60, 0}, {-15, 0}}) + line("N", {{15, 0}, {60, 0}}) +
+                              line("M", {{15, 20}, {60, 20}}));
+    EXPECT_TRUE(logged("Vorlane:Parser — line ends joined across runways: 1"));
+    EXPECT_EQ(m.puntiTaxi[1].neighbours, (std::vector<int>{0, 2}));
+    EXPECT_EQ(m.puntiTaxi[4].neighbours, std::vector<int>{5});
+}
+
 // Two lines that end at one point partway along a third (two lead-off curves meeting where
 // they reach a taxiway's line) meet each other there, and are joined onto the third line all
 // the same, once: one foot, the meeting's first end on it. Three metres off the line the

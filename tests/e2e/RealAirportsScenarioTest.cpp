@@ -1972,63 +1972,45 @@ TEST(RealAirportsScenario, AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck) 
 
 namespace {
 
-// On the approach to Omaha with AutoFly and its robot user: the aircraft 12 nm out on 32L's
-// extended centre line, the wind from 320 degrees, the plan from Lincoln filed through CUCGA (on
-// that line 9 nm out), flown from 10 nm out at 3,000 ft. Once cleared to land the user takes
-// the aircraft and lands it on 32L 150 m past the threshold (whichever runway the tower
-// cleared: the tower then says so and tells the pilot to vacate and call ground once vacated),
-// rolls out to 20 kt, taxies on along the centre line to 1,850 m past the threshold and engages
-// AutoFly again, which lays the lights off 32L from there and follows them.
-const char* const kOmaha32L = R"scn(place 41.12980 -95.73134 324
-terrain airports
-set sim/weather/aircraft/wind_now_direction_degt 320
-set sim/weather/wind_direction_degt 320
-set sim/cockpit2/gauges/indicators/wind_speed_kts 10
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119900
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KOMA' within 1
-seconds 2
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^KOMA$"
-key ctrl+a
-type KLNK
-key TAB
-key ctrl+a
-type KOMA
-key TAB
-key TAB
-key TAB
-key ctrl+a
-type 60
-key TAB
-key ctrl+a
-type DAL
-key TAB
-key ctrl+a
-type 1234
-click-beside-text 50 -25 "^Flight Plan Waypoints$"
-key ctrl+a
-type "CUCGA"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-pace 1
-expect log "Flight Plan filed: " within 60
-pace 0
-seconds 2
-fly-to 41.15693 -95.75711 3000 160 within 120
-command Vorlane/autofly_toggle
-expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
-command Vorlane/autofly_toggle
-command sim/operation/pause_toggle
-land 41.293718 -95.886979 324.5
-taxi-to 41.306150 -95.898783 10
-seconds 5
-command Vorlane/autofly_toggle
-expect log "runway 32L vacated" within 300
-seconds 10
-)scn";
+// On the approach with AutoFly and its robot user: the aircraft placed at `place` ("lat lon
+// heading") on the runway's extended centre line, the wind from `windFrom` at 10 kt, COM1 on
+// `com1` (the frequency the plan is filed on), the plan from `from` to `to` filed through
+// `fix` (on that line), flown from `flyTo` ("lat lon", at 3,000 ft). Once cleared to land the
+// user takes the aircraft and lands it at `land` ("lat lon heading"; whichever runway the
+// tower cleared: the tower then says so and tells the pilot to vacate and call ground once
+// vacated), rolls out to 20 kt, taxies on along the centre line to `rollTo` ("lat lon") and
+// engages AutoFly again, which lays the lights off the runway from there and follows them
+// until runway `vacated` is vacated; `then`, and ten seconds.
+std::string longLandingFromTheApproach(const std::string& place, const std::string& windFrom, const std::string& com1,
+                                       const std::string& from, const std::string& to, const std::string& fix,
+                                       const std::string& flyTo, const std::string& land, const std::string& rollTo,
+                                       const std::string& vacated, const std::string& then = "") {
+    return "place " + place + "\nterrain airports\nset sim/weather/aircraft/wind_now_direction_degt " + windFrom +
+           "\nset sim/weather/wind_direction_degt " + windFrom +
+           "\nset sim/cockpit2/gauges/indicators/wind_speed_kts 10\nset sim/flightmodel/engine/ENGN_running 1,1\n"
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+           com1 + "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + to +
+           "' within 1\nseconds 2\nclick-text \"^File flight plan$\" within 10\nframes 2\nclick-text \"^" + to +
+           "$\"\nkey ctrl+a\ntype " + from + "\nkey TAB\nkey ctrl+a\ntype " + to +
+           "\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype 60\nkey TAB\nkey ctrl+a\ntype DAL\nkey TAB\nkey ctrl+a\n"
+           "type 1234\nclick-beside-text 50 -25 \"^Flight Plan Waypoints$\"\nkey ctrl+a\ntype \"" +
+           fix +
+           "\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\npace 1\n"
+           "expect log \"Flight Plan filed: \" within 60\npace 0\nseconds 2\nfly-to " +
+           flyTo +
+           " 3000 160 within 120\ncommand Vorlane/autofly_toggle\n"
+           "expect file Vorlane.autopilot.log \"\\[EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\]\" within 1200\n"
+           "command Vorlane/autofly_toggle\ncommand sim/operation/pause_toggle\nland " +
+           land + "\ntaxi-to " + rollTo + " 10\nseconds 5\ncommand Vorlane/autofly_toggle\nexpect log \"runway " +
+           vacated + " vacated\" within 300\n" + then + "seconds 10\n";
+}
+
+// On the approach to Omaha, 12 nm out on 32L's extended centre line, the wind from 320 degrees,
+// the plan from Lincoln filed through CUCGA (on that line 9 nm out); landed on 32L 150 m past
+// the threshold and rolled out long, 1,850 m past it.
+const std::string kOmaha32L =
+    longLandingFromTheApproach("41.12980 -95.73134 324", "320", "119900", "KLNK", "KOMA", "CUCGA", "41.15693 -95.75711",
+                               "41.293718 -95.886979 324.5", "41.306150 -95.898783", "32L");
 
 }  // namespace
 
@@ -2096,6 +2078,74 @@ TEST(RealAirportsScenario, LongLandingsLeaveByLightsLaidOnceThatEndClearOfTheRun
             run.output, std::regex(std::string("\\[speech +[0-9.]+\\] .*Ground, .*runway ") + k.spoken + " +vacated")))
             << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
     }
+}
+
+namespace {
+
+// From Walla Walla to Tri-Cities, on the approach to 03L through KADDE (on its extended centre
+// line 8 nm out), flown from 18 nm out (from 10 nm the landing clearance came at times too
+// late for the aircraft, held high by approach, to get down to the runway); landed on 03L
+// 150 m past the threshold and rolled out long, 2,000 m past it: the exit ahead is the last,
+// whose painted line runs east across the end of 03R/21L. Once 03L is vacated the aircraft
+// follows ground's lights to the stand.
+const std::string kLongOnTriCities03L =
+    longLandingFromTheApproach("46.02332 -119.47755 45", "40", "120000", "KALW", "KPSC", "KADDE", "46.04658 -119.44314",
+                               "46.256898 -119.132099 45.7", "46.268516 -119.114915", "03L",
+                               "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
+
+}  // namespace
+
+// Tri-Cities (a network the plugin builds from the painted lines): the last exit off 03L runs
+// east to the end of 03R/21L, and its painted line stops on that runway; the line beyond
+// begins on the runway's far side. The exit's lights stop short of 03R, and from there ground
+// had no way in: "taxi to stand" was read back with no lights, and AutoFly stopped where it
+// stood ("no route to the parking"). Now the way in crosses 03R: lights from the end of the
+// exit's to the stand, held short of 03R, cleared across it and reported vacated, and the
+// stand reached.
+TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheStand) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-kpsc", {"KALW", "KPSC"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "kpsc.scn", kLongOnTriCities03L);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+
+    // The exit's lights stop short of 03R (23 m wide).
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u);
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KPSC");
+    ASSERT_EQ(runways.count("03R"), 1u);
+    EXPECT_GT(std::fabs(alongAndAcross(runways.at("03R"), ends[0]).second), 11.5)
+        << std::setprecision(9) << ends[0].first << " " << ends[0].second;
+
+    // Ground's way in from there: lights, with 03R's crossing.
+    std::smatch route;
+    ASSERT_TRUE(std::regex_search(log, route,
+                                  std::regex("arrival route: ([0-9]+) taxi points, ([0-9]+) guide points, "
+                                             "([0-9]+) crossings")))
+        << "no arrival route in the log";
+    EXPECT_GE(std::stoi(route[1]), 2);
+    EXPECT_GE(std::stoi(route[3]), 1);
+
+    // Held short of 03R, cleared across, vacated, then on to the stand; never told off.
+    const std::string& said = run.output;
+    const auto at = [&](const char* words) {
+        std::smatch m;
+        return std::regex_search(said, m, std::regex(words)) ? static_cast<long>(m.position(0)) : -1L;
+    };
+    const long holding = at("Ground, .*holding short runway zero tree right");
+    // Ground words the clearance in one of four ways, drawn at random.
+    const long cross = at("[Cc]ross (runway )?zero tree right , (continue taxi, )?(report|call) vacated");
+    const long vacated = at("Ground, .*runway zero tree right +vacated");
+    ASSERT_GE(holding, 0) << said.substr(said.size() > 6000 ? said.size() - 6000 : 0);
+    EXPECT_LT(holding, cross) << said.substr(static_cast<std::size_t>(holding), 4000);
+    EXPECT_LT(cross, vacated);
+    EXPECT_EQ(said.find("not authorized to cross"), std::string::npos);
+    EXPECT_EQ(said.find("crossing was not approved"), std::string::npos);
+    const size_t reached = af.find("[EVENT=PARKING_REACHED]");
+    ASSERT_NE(reached, std::string::npos);
+    EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
+        << af.substr(reached, 300);
 }
 
 }  // namespace file_RealAirportsScenarioTest
