@@ -1448,7 +1448,10 @@ bool LeadInFromAircraftAcrossRunway(pilot* flight, const Parser& airport, const 
     const double lat = flight->lat, lon = flight->lon;
     if (!(geo::FlatDistanceScaled(lat, lon, pts[0].lat, pts[0].lon, geo::CosDeg(lat), kMetresPerDegree) > 1.0))
         return false;
-    bool meets = detail::LegMeetsRunway(airport, lat, lon, pts[0].lat, pts[0].lon, departureRunway);
+    // A first point on a runway's threshold lies on that runway, though a few centimetres
+    // out past its end: the route that begins there runs on along the runway.
+    constexpr double kPastTheEndM = 10.0;
+    bool meets = detail::LegMeetsRunway(airport, lat, lon, pts[0].lat, pts[0].lon, departureRunway, kPastTheEndM);
     if (!meets && departureRunway != nullptr && departureRunway[0] != '\0' &&
         detail::LegMeetsRunway(airport, lat, lon, pts[0].lat, pts[0].lon)) {
         // The leg meets the departure runway alone: a crossing where the route's first point

@@ -352,9 +352,11 @@ TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
 // ends) that it does not start on: crosses its centre line between its ends, or ends on its
 // pavement (within half its width of the centre line; 26 m when the width is unknown).
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon);
-// The same, the runway one of whose ends is named `except` (none when empty) left out.
+// The same, the runway one of whose ends is named `except` (none when empty) left out; a
+// point on the pavement up to pastEndM beyond either end (a node on the threshold itself, a
+// few centimetres out) lies on the runway too.
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
-                    const char* except);
+                    const char* except, double pastEndM = 0.0);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
 // The work of building the graph of a network (see kGraphPasses), counted before it is built.
 long long GraphWork(const Parser& airport, bool reverse);

@@ -200,7 +200,7 @@ bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, doubl
 }
 
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
-                    const char* except) {
+                    const char* except, double pastEndM) {
     const auto& ends = airport.runways;
     for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
         const Parser::runway& a = ends[k];
@@ -218,8 +218,9 @@ bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, doubl
         const double c0 = x0 * uy - y0 * ux, c1 = x1 * uy - y1 * ux;
         const double a0 = x0 * ux + y0 * uy, a1 = x1 * ux + y1 * uy;
         const auto between = [&](double along) { return along >= 0.0 && along <= length; };
-        if (std::fabs(c0) <= half && between(a0)) continue;  // the leg starts on this runway
-        if (std::fabs(c1) <= half && between(a1)) return true;
+        const auto onPavement = [&](double along) { return along >= -pastEndM && along <= length + pastEndM; };
+        if (std::fabs(c0) <= half && onPavement(a0)) continue;  // the leg starts on this runway
+        if (std::fabs(c1) <= half && onPavement(a1)) return true;
         if (!(c0 * c1 < 0.0)) continue;
         const double t = c0 / (c0 - c1);
         if (between(a0 + t * (a1 - a0))) return true;

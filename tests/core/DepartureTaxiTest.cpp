@@ -824,7 +824,10 @@ TEST_F(DepartureTaxiTest, PaintedLinesEndOnTheRunwayNotOnALineBesideIt) {
 // (tests/fixtures/apt/EDWB.dat) from the Repair Facility across 07/25 to 16, and across 25
 // itself to its holding point on the far side, and at Buenos Aires-Aeroparque
 // (tests/fixtures/apt/SABE.dat) from Industrial 42, north-east of 13/31, across it 1.3 km down 13
-// to the taxiway on its far side (the leg onto the runway's own node runs slantwise over it).
+// to the taxiway on its far side (the leg onto the runway's own node runs slantwise over it),
+// and at Boscombe Down (tests/fixtures/apt/EGDM.dat) from the shelter HAS 14 onto the line
+// "rwy 05" where it begins on the 23R threshold of the narrow runway 05L/23R (its node a few
+// centimetres out past the runway's end), to run along the runway end to end.
 // The leg from the aircraft onto the route's first point met the runway with no crossing of
 // it: no hold-short, no clearance, the lights straight over it. The runway is the route's
 // first crossing (of the departure runway well down it, an entry cleared with a ready
@@ -841,6 +844,7 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
         // The departure runway itself: the stands east of 13/31 lie nearest its own node, and
         // the route goes on from there across it to the taxiway on its far side.
         {"SABE", "Industrial 42", "13", "13"},
+        {"EGDM", "HAS 14", "05", "05L"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ident) + " " + c.parking + " to " + c.runway + " across " + c.crossed);

@@ -926,6 +926,39 @@ TEST(RealAirportsScenario, AtNorthBayTheWayOntoThePaintedLinesAcrossARunwayIsHel
     EXPECT_LT(northOf(ends.at("18"), stops[0]), -23.0) << "held short of 18, east of its pavement";
 }
 
+// Boscombe Down (X-Plane 12 layout): the taxi network is painted lines alone, and from the
+// shelter HAS 14, pushed back, the way to 05 begins where the line "rwy 05" does: on the 23R
+// threshold of the narrow runway 05L/23R (its node a few centimetres out past the runway's
+// end), and runs along that runway end to end. A user who asks for taxi is told to hold
+// short of 05L, the lights end where the aircraft stands, on the shelter's side off the
+// runway's pavement, and the crossing is offered to ask for. Before, the taxi clearance named
+// no hold-short and the lights led straight onto the runway. (Ground and tower share one
+// frequency here; the scenario tunes away and back for the hand-off to ground.)
+TEST(RealAirportsScenario, AtBoscombeDownTheRunwayTheRouteBeginsOnIsHeldShortOf) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realjoin-egdm", {"EGDM", "EGHH"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario =
+        testsupport::writeFile(work, "egdm.scn",
+                               scenarioOpening("51.1576120 -1.7508417 56", "50", "8", "1,1", "130750", "EGDM") +
+                                   vfrCleared("EGHH", "45", "05", "126700") +
+                                   "seconds 2\nset sim/cockpit2/radios/actuators/com1_frequency_hz_833 130750\n" +
+                                   taxiHeldShort("(Via [^.]*, h|H)old short runway zero five left") +
+                                   "expect text \"^Request (runway entry|cross runway) (05L|23R)$\" within 30\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended off 05L/23R's pavement (12 m wide), on the shelter's side.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "EGDM");
+    ASSERT_TRUE(ends.count("23R"));
+    const double shelterSide = northOf(ends.at("23R"), {51.1576120, -1.7508417});
+    const double stop = northOf(ends.at("23R"), stops[0]);
+    EXPECT_GT(stop * shelterSide, 0.0) << "held on the shelter's side";
+    EXPECT_GT(std::fabs(stop), 6.0) << "held off the runway's pavement";
+}
+
 // Waukesha (X-Plane 12 layout): the taxi network is painted lines alone, and the way from the
 // North Ramp, east of runway 18/36, to 10 crosses 18/36 near its 18 end, runs 40 m clear of
 // it on the west side and crosses back 90 m further down, then crosses it once more on to
