@@ -179,12 +179,12 @@ int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
     if (lead.isTakeoffRunwayEntry || (lead.holdShortLat == 0.0 && lead.holdShortLon == 0.0)) return end;
     for (; end < count; ++end) {
         const pilot::runwayCrossing& c = list[static_cast<std::size_t>(end)];
-        if (c.isTakeoffRunwayEntry || c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon)
-            break;
+        if (c.isTakeoffRunwayEntry || c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon) break;
         if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
         // A runway met again is a meeting of its own, cleared on its own.
         bool metAgain = false;
-        for (int k = first; k < end; ++k) metAgain = metAgain || sameRunway(list[static_cast<std::size_t>(k)].name, c.name);
+        for (int k = first; k < end; ++k)
+            metAgain = metAgain || sameRunway(list[static_cast<std::size_t>(k)].name, c.name);
         if (metAgain) break;
     }
     return end;
