@@ -206,6 +206,34 @@ protected:
         const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
         return std::fabs(cross) <= a.width / 2.0 && along >= 0.0 && along <= length;
     }
+    // Willow Run (the world's data): the way in to 'AvFlight East FBO' from where the
+    // runway-exit route leaves an aircraft that left 05L to the south-east, 1,100 m down it:
+    // its route, guide and crossings; the ends of the runway landed on into landed, landedFar.
+    void wayInFrom05LAtWillowRun(Parser::runway* landed, Parser::runway* landedFar) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR), "KYIP", &m));
+        const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
+        ASSERT_NE(stand, nullptr);
+        for (const auto& r : m.runways) {
+            if (std::strcmp(r.name, "05L") == 0) *landed = r;
+            if (std::strcmp(r.name, "23R") == 0) *landedFar = r;
+        }
+        ASSERT_STREQ(landed->name, "05L");
+        ASSERT_STREQ(landedFar->name, "23R");
+        pilotObj.arrivalAirport = m;
+        pilotObj.departureAirport = Parser();
+        CopyText(pilotObj.RunwayArrival.name, "05L");
+        pilotObj.RunwayArrival.lat = landed->lat;
+        pilotObj.RunwayArrival.lon = landed->lon;
+        pilotObj.RunwayArrival.heading = landed->heading;
+        pilotObj.lat = 42.2382317;
+        pilotObj.lon = -83.5303367;
+        pilotObj.heading = 89.0f;
+        pilotObj.targetRunwayVacated = 1;
+        ASSERT_FALSE(onRunwayPavement(*landed, *landedFar, pilotObj.lat, pilotObj.lon));
+        ArrivalGround_TakeParking(&pilotObj, *stand);
+        ArrivalGround_BuildRoute(&pilotObj);
+    }
     double nearestBarNm(double lat, double lon) const {
         double best = 1e9;
         for (const auto& b : pilotObj.departureAirport.holdShortPoints)
@@ -1388,33 +1416,10 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesARunwayIsClearedOntoItAgain) {
 // back onto the runway it landed on with no hold short and no clearance. That second meeting
 // is a crossing of its own, held short off the runway's pavement.
 TEST_F(DepartureTaxiTest, AnArrivalThatLeavesTheRunwayLandedOnIsClearedOntoItAgain) {
-    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
-    if (cut.path.empty()) GTEST_SKIP() << "no world data";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &m));
-    const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
-    ASSERT_NE(stand, nullptr);
-    const auto endOf = [&](const char* name) {
-        const auto e = std::find_if(m.runways.begin(), m.runways.end(),
-                                    [&](const Parser::runway& r) { return std::strcmp(r.name, name) == 0; });
-        EXPECT_NE(e, m.runways.end()) << name;
-        return e != m.runways.end() ? *e : Parser::runway();
-    };
-    const Parser::runway landed = endOf("05L"), landedFar = endOf("23R");
-    pilotObj.arrivalAirport = m;
-    pilotObj.departureAirport = Parser();
-    CopyText(pilotObj.RunwayArrival.name, "05L");
-    pilotObj.RunwayArrival.lat = landed.lat;
-    pilotObj.RunwayArrival.lon = landed.lon;
-    pilotObj.RunwayArrival.heading = landed.heading;
-    // Where the runway-exit route leaves the aircraft, off 05L's south-east side.
-    pilotObj.lat = 42.2382317;
-    pilotObj.lon = -83.5303367;
-    pilotObj.heading = 89.0f;
-    pilotObj.targetRunwayVacated = 1;
-    ASSERT_FALSE(onRunwayPavement(landed, landedFar, pilotObj.lat, pilotObj.lon));
-    ArrivalGround_TakeParking(&pilotObj, *stand);
-    ArrivalGround_BuildRoute(&pilotObj);
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
     ASSERT_GE(taxiGuide.size(), 2u);
     // Where the route comes onto the runway's pavement.
     std::vector<std::pair<double, double>> meetings;
@@ -1448,28 +1453,10 @@ TEST_F(DepartureTaxiTest, AnArrivalThatLeavesTheRunwayLandedOnIsClearedOntoItAga
 // once the aircraft is clear of both, and the way goes on to the stand: never onto a runway
 // uncleared, never without something to ask for where the lights end.
 TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossBoth) {
-    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
-    if (cut.path.empty()) GTEST_SKIP() << "no world data";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &m));
-    const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
-    ASSERT_NE(stand, nullptr);
-    const auto landed = std::find_if(m.runways.begin(), m.runways.end(),
-                                     [](const Parser::runway& r) { return std::strcmp(r.name, "05L") == 0; });
-    ASSERT_NE(landed, m.runways.end());
-    pilotObj.arrivalAirport = m;
-    pilotObj.departureAirport = Parser();
-    CopyText(pilotObj.RunwayArrival.name, "05L");
-    pilotObj.RunwayArrival.lat = landed->lat;
-    pilotObj.RunwayArrival.lon = landed->lon;
-    pilotObj.RunwayArrival.heading = landed->heading;
-    // Where the runway-exit route leaves the aircraft, off 05L's south-east side.
-    pilotObj.lat = 42.2382317;
-    pilotObj.lon = -83.5303367;
-    pilotObj.heading = 89.0f;
-    pilotObj.targetRunwayVacated = 1;
-    ArrivalGround_TakeParking(&pilotObj, *stand);
-    ArrivalGround_BuildRoute(&pilotObj);
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
     auto& crossings = pilotObj.runwayCrossings;
     ASSERT_GE(crossings.size(), 3u);
     ASSERT_EQ(crossings[0].name, "14");

@@ -122,7 +122,7 @@ std::string vfrCleared(const std::string& to, const std::string& altitude, const
     else
         out += "click-text \"^Insert Flightplan$\"\nclick-text \"^Runway " + runway +
                "$\" within 600\nseconds 2\nclick-text \"^Confirm$\" within 600\nanswer-readbacks on\n";
-    out += "expect speech \"readback correct\" within 90\nseconds 2\n";
+    out += "expect speech \"[Rr]eadback correct\" within 90\nseconds 2\n";
     if (!com1.empty()) out += "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 + "\n";
     return out;
 }
@@ -994,8 +994,8 @@ TEST(RealAirportsScenario, AtWillowRunTwoRunwaysHeldShortOfAtOneBarAreClearedTog
     EXPECT_LT(northOf(ends.at("23L"), stops.back()), -20.0) << "across 05R";
 }
 
-// The same way at Willow Run with AutoFly and its robot user, from the plan typed into the
-// form (to 09R, picked in the runway dialog) to the take-off clearance: the robot user asks
+// The same way at Willow Run with AutoFly and its robot user, engaged once the plan is filed
+// (to 09R, picked in the runway dialog) and cleared, up to the take-off clearance: it asks
 // for 05R and 09R at their bar and is cleared across both. Before, it was cleared across 05R
 // alone, the lights went on past 09R's bar with nothing it could ask for there, and ground
 // told it that it had not been authorized to cross 09R.
@@ -1003,49 +1003,15 @@ TEST(RealAirportsScenario, AtWillowRunAutoFlyIsClearedAcrossTwoRunwaysHeldShortO
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realflight-kyip", {"KYIP", "KARB"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn = testsupport::writeFile(work, "kyip.scn", R"scn(place 42.23290910 -83.54234771 138.00
-terrain airports
-set sim/weather/aircraft/wind_now_direction_degt 090
-set sim/weather/wind_direction_degt 090
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121750
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KYIP' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^KYIP$"
-key TAB
-key ctrl+a
-type KARB
-key TAB
-key TAB
-key TAB
-key ctrl+a
-type 30
-key TAB
-key ctrl+a
-type DAL
-key TAB
-key ctrl+a
-type 1234
-click-text "^Insert Flightplan$"
-click-text "^Runway 09R$" within 600
-seconds 2
-click-text "^Confirm$" within 600
-pace 1
-expect log "Flight Plan filed: " within 60
-pace 0
-seconds 2
+    const std::string scn =
+        testsupport::writeFile(work, "kyip.scn",
+                               scenarioOpening("42.23290910 -83.54234771 138.00", "090", "8", "1,1", "121750", "KYIP") +
+                                   vfrCleared("KARB", "45", "09R") + R"scn(answer-readbacks off
 command Vorlane/autofly_toggle
 command Vorlane/autofly_speed_cycle
 command Vorlane/autofly_speed_cycle
-expect file Vorlane.autopilot.log "\[EVENT=IFR_CLEARED\] \[agent=USER\]" within 600
-expect speech "[Ss]tartup (is )?approved" within 300
-set sim/flightmodel/engine/ENGN_running 1,1
 expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
-expect speech "^Cross runway zero five right +and runway zero niner right , (will [^,]*, )?Delta one two tree four \.$" within 900
+expect speech "^Cross runway zero five right +and runway zero niner right , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
 expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
 seconds 5
 )scn");
