@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "atc/ApproachHandoff.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
@@ -122,7 +123,7 @@ void chooseCrossingButton(DialogueEntry& e, pilot& f) {
     std::snprintf(
         label, sizeof label,
         TaxiPathfinding_TakeoffRunwayEntryReportsReady(&f, c) ? "Request runway entry %s" : "Request cross runway %s",
-        c.name.c_str());
+        RunwayCrossing_SharedBarRunways(&f, f.currentCrossingIndex, " and runway ").c_str());
     DialogueEntry_AddButton(e, label, kTagCrossRunway);
 }
 
@@ -148,8 +149,14 @@ unsigned PilotRequests_EntryGeneration() { return actionEntryGeneration; }
 
 int DialogControl_FirstVacatedReportDue(pilot& f) {
     if (f.currentCrossingIndex < 0) return -1;
-    for (int i = f.currentCrossingIndex; i < static_cast<int>(f.runwayCrossings.size()); ++i)
-        if (vacatedReportDue(f, f.runwayCrossings[static_cast<size_t>(i)])) return i;
+    // The runways crossed from one bar are reported together, once the aircraft is clear of
+    // all of them.
+    for (int i = f.currentCrossingIndex, end = 0; i < static_cast<int>(f.runwayCrossings.size()); i = end) {
+        end = RunwayCrossing_SharedBarEnd(&f, i);
+        bool due = true;
+        for (int k = i; k < end; ++k) due = due && vacatedReportDue(f, f.runwayCrossings[static_cast<size_t>(k)]);
+        if (due) return i;
+    }
     return -1;
 }
 
@@ -216,7 +223,7 @@ void DialogControl_ChooseButtons(DialogueEntry& e) {
     if (vacated >= 0) {
         char label[64];
         std::snprintf(label, sizeof label, "Report runway %s vacated",
-                      f.runwayCrossings[static_cast<size_t>(vacated)].name.c_str());
+                      RunwayCrossing_SharedBarRunways(&f, vacated, " and runway ").c_str());
         DialogueEntry_AddButton(e, label, kTagRunwayVacatedGround);
     }
 

@@ -9,6 +9,7 @@
 #include "atc/ArrivalGround.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
+#include "atc/TaxiClearance.h"
 #include "atc/TowerHandoff.h"
 #include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
@@ -42,6 +43,19 @@ pilot::runwayCrossing* crossingAt(pilot* f, int index) {
     return &f->runwayCrossings[static_cast<std::size_t>(index)];
 }
 pilot::runwayCrossing* currentCrossing(pilot* f) { return crossingAt(f, f->currentCrossingIndex); }
+
+// Two meetings with runways this near (nm) are one place on the route.
+constexpr double kOneMeetingNm = 0.1;
+
+bool sameRunway(const std::string& a, const std::string& b) {
+    return a == b || ReciprocalRunwayDesignator(a.c_str()) == b;
+}
+
+// The runways of the crossings from the current one that share its bar, for the phrases'
+// runway markup ("05R* and runway *09R" between the asterisks).
+std::string currentRunways(const pilot* f) {
+    return RunwayCrossing_SharedBarRunways(f, f->currentCrossingIndex, "* and runway *");
+}
 
 bool arrivalSide(const pilot* f) {
     return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
@@ -86,9 +100,8 @@ constexpr Phrase2 kCrossingClearance[] = {
     {"Cross runway *%s*, report vacated, %s", true},
     {"%s, cross *%s*, call vacated", false},
 };
-void wordClearance(pilot* f, const pilot::runwayCrossing& c, bool readyReport, char (&text)[512],
-                   char (&readback)[512]) {
-    const char* rwy = c.name.c_str();
+void wordClearance(pilot* f, const std::string& runways, bool readyReport, char (&text)[512], char (&readback)[512]) {
+    const char* rwy = runways.c_str();
     const char* cs = f->nomeVolo;
     if (readyReport && DepartureTaxi_RouteBackTracks(f)) {
         WordPhrase(text, kBackTrackClearance, 2, 2, cs, rwy);
@@ -155,6 +168,38 @@ void sendTaxiOn(pilot* f, const char* text, const char* readback) {
 
 }  // namespace
 
+int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
+    if (f == nullptr) return -1;
+    const auto& list = f->runwayCrossings;
+    const int count = static_cast<int>(list.size());
+    if (first < 0 || first >= count) return -1;
+    const pilot::runwayCrossing& lead = list[static_cast<std::size_t>(first)];
+    int end = first + 1;
+    // The entry onto the departure runway has exchanges of its own; a bar not placed is none.
+    if (lead.isTakeoffRunwayEntry || (lead.holdShortLat == 0.0 && lead.holdShortLon == 0.0)) return end;
+    for (; end < count; ++end) {
+        const pilot::runwayCrossing& c = list[static_cast<std::size_t>(end)];
+        if (c.isTakeoffRunwayEntry || c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon) break;
+        if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
+        // A runway met again is a meeting of its own, cleared on its own.
+        bool metAgain = false;
+        for (int k = first; k < end; ++k)
+            metAgain = metAgain || sameRunway(list[static_cast<std::size_t>(k)].name, c.name);
+        if (metAgain) break;
+    }
+    return end;
+}
+
+std::string RunwayCrossing_SharedBarRunways(const pilot* f, int first, const char* joiner) {
+    const int end = RunwayCrossing_SharedBarEnd(f, first);
+    std::string out;
+    for (int k = first; k < end; ++k) {
+        if (k > first) out += joiner;
+        out += f->runwayCrossings[static_cast<std::size_t>(k)].name;
+    }
+    return out;
+}
+
 void RunwayCrossingExchange_Reset() {
     lastReportedIndex = -1;
     lastReportedAt = 0.0f;
@@ -200,7 +245,7 @@ void Ground_AnnounceHoldShortRunway(pilot* f) {
     const char* station = crossingStation(f);
     char text[512];
     std::snprintf(text, sizeof text, "%s %s, %s, holding short runway *%s*.", GroundAirportName(f), station,
-                  f->nomeVolo, c->name.c_str());
+                  f->nomeVolo, currentRunways(f).c_str());
     messaggio m = Message(kHoldShortReportId, text, facility, true);
     m.onProcessed = Ground_AnnounceCrossRunway;
     pipeline.dispatch(f, m, "Ground_AnnounceHoldShortRunway");
@@ -216,18 +261,26 @@ void Ground_AnnounceCrossRunway(pilot* f) {
         const float own = RunwayCrossing_OccupancySeconds(f, *c);
         char traffic[16], reason[24];
         float range = 0.0f;
-        if (RunwayTraffic_Evaluate(f, c->name.c_str(), traffic, &range, c->trafficHold, reason, own)) {
+        // Each runway crossed from this bar is asked about; the first in conflict is held for.
+        const pilot::runwayCrossing* conflict = nullptr;
+        for (int k = f->currentCrossingIndex; k < RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex) && !conflict;
+             ++k) {
+            const pilot::runwayCrossing& m = f->runwayCrossings[static_cast<std::size_t>(k)];
+            if (RunwayTraffic_Evaluate(f, m.name.c_str(), traffic, &range, c->trafficHold, reason, own)) conflict = &m;
+        }
+        if (conflict != nullptr) {
             if (!c->trafficHold) {
                 c->trafficHold = true;
                 char spoken[96], text[512], readback[512];
                 FormatTrafficCallsign(traffic, spoken);
+                const char* rwy = conflict->name.c_str();
                 if (RunwayTraffic_ReasonOnRunway(reason))
                     std::snprintf(text, sizeof text, "%s, hold short runway *%s*, traffic on the runway %s",
-                                  f->nomeVolo, c->name.c_str(), spoken);
+                                  f->nomeVolo, rwy, spoken);
                 else
                     std::snprintf(text, sizeof text, "%s, hold short runway *%s*, traffic landing %s %.1f miles final",
-                                  f->nomeVolo, c->name.c_str(), spoken, static_cast<double>(range));
-                std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", c->name.c_str(), f->nomeVolo);
+                                  f->nomeVolo, rwy, spoken, static_cast<double>(range));
+                std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", rwy, f->nomeVolo);
                 messaggio m = HeldMessage(kTrafficHoldId, text, readback, GroundOrTower(f),
                                           Ground_HoldForLandingTrafficReadBack, Ground_AnnounceCrossRunwaySayAgain);
                 m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
@@ -240,7 +293,7 @@ void Ground_AnnounceCrossRunway(pilot* f) {
     }
     const bool readyReport = !arrivalSide(f) && TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c);
     char text[512], readback[512];
-    wordClearance(f, *c, readyReport, text, readback);
+    wordClearance(f, currentRunways(f), readyReport, text, readback);
     messaggio m = HeldMessage(kCrossingClearanceId, text, readback, GroundOrTower(f),
                               Ground_AnnounceCrossRunwayReadBack, Ground_AnnounceCrossRunwaySayAgain);
     m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
@@ -251,15 +304,21 @@ void Ground_AnnounceCrossRunwayReadBack(pilot* f) {
     messaggio m = ReadbackMessage(0, GroundOrTower(f), 2);
     pipeline.dispatch(f, m, "Ground_AnnounceCrossRunwayReadBack");
     if (pilot::runwayCrossing* c = currentCrossing(f)) {
-        c->crossingCleared = true;
-        const double offset = centreLineOffsetNm(f, *c);
-        const int side = offset >= 0.0 ? 1 : -1;
-        if (c->entrySign == 0 && std::fabs(offset) > kCentreLineNm) c->entrySign = side;
-        const bool isectKnown = c->isectLat != 0.0 || c->isectLon != 0.0;
-        if (isectKnown && TaxiDistanceNm(f->lat, f->lon, c->isectLat, c->isectLon) < kOnRunwayNm) {
-            c->enteredRunway = true;
-            c->entrySign = side;
-            c->touchedCL = std::fabs(offset) < kCentreLineNm;
+        // Every runway crossed from this bar is cleared; the aircraft holds short of each there.
+        const int end = RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex);
+        for (int k = f->currentCrossingIndex; k < end; ++k) {
+            pilot::runwayCrossing& m = f->runwayCrossings[static_cast<std::size_t>(k)];
+            m.crossingCleared = true;
+            if (k > f->currentCrossingIndex) m.holdShortReached = m.holdShortReached || c->holdShortReached;
+            const double offset = centreLineOffsetNm(f, m);
+            const int side = offset >= 0.0 ? 1 : -1;
+            if (m.entrySign == 0 && std::fabs(offset) > kCentreLineNm) m.entrySign = side;
+            const bool isectKnown = m.isectLat != 0.0 || m.isectLon != 0.0;
+            if (isectKnown && TaxiDistanceNm(f->lat, f->lon, m.isectLat, m.isectLon) < kOnRunwayNm) {
+                m.enteredRunway = true;
+                m.entrySign = side;
+                m.touchedCL = std::fabs(offset) < kCentreLineNm;
+            }
         }
         if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c)) {
             f->isOnHoldingPoint = 0;
@@ -302,14 +361,18 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
     if (pilot::runwayCrossing* vacated = crossingAt(f, i)) {
         const std::string name = vacated->name;
         const bool wasTakeoffEntry = vacated->isTakeoffRunwayEntry;
-        const bool ontoDepartureRunway = RunwayCrossing_LeadsOntoDepartureRunway(f, *vacated);
-        pilot::runwayCrossing* next = crossingAt(f, i + 1);
-        f->currentCrossingIndex = next ? i + 1 : -1;
+        // The runways crossed from one bar were reported vacated together: the aircraft goes on
+        // past the last of them.
+        const int after = RunwayCrossing_SharedBarEnd(f, i);
+        const bool ontoDepartureRunway = RunwayCrossing_LeadsOntoDepartureRunway(f, *crossingAt(f, after - 1));
+        pilot::runwayCrossing* next = crossingAt(f, after);
+        f->currentCrossingIndex = next ? after : -1;
         if (next) {
             restartProgress(*next);
+            const std::string runways = currentRunways(f);
             std::snprintf(text, sizeof text, "%s, continue taxi, hold short runway *%s*.", f->nomeVolo,
-                          next->name.c_str());
-            std::snprintf(readback, sizeof readback, "Continue taxi, hold short runway *%s*, %s.", next->name.c_str(),
+                          runways.c_str());
+            std::snprintf(readback, sizeof readback, "Continue taxi, hold short runway *%s*, %s.", runways.c_str(),
                           f->nomeVolo);
             sendTaxiOn(f, text, readback);
             return;

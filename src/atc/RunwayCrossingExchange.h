@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 #include "base/Pilot.h"
 
 // The hold-short report of the current crossing (radio-box action 415). The same crossing
@@ -27,6 +29,16 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* flight);
 // stays on it to its end (that entry has no crossing of its own): once the crossing's
 // runway is vacated the aircraft is on its departure runway.
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing);
+
+// Two runways met at one place (their pavements overlap there, or their ends lie side by
+// side) whose crossings stop at the same hold-short bar are held short of, cleared and
+// reported vacated together: one request and one clearance naming both, and one report once
+// the aircraft is clear of both. The crossings from `first` up to (not including) the index
+// returned share `first`'s bar; first + 1 when none does (or -1 for an index outside the list).
+int RunwayCrossing_SharedBarEnd(const pilot* flight, int first);
+// The runways of the crossings that share the bar of crossing `first`, joined by `joiner`:
+// "* and runway *" inside a phrase's runway markup, " and runway " for a button's label.
+std::string RunwayCrossing_SharedBarRunways(const pilot* flight, int first, const char* joiner);
 
 // Seconds the aircraft needs to reach and cross the runway of a crossing: from the
 // distance to the intersection and the ground speed, 40 to 75 s.

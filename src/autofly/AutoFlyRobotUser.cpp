@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyRobotUser.h"
 
 #include "atc/DialogReconciler.h"
+#include "atc/PilotRequests.h"
 #include "autofly/AutoFlyCommands.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLifecycle.h"
@@ -537,15 +538,14 @@ bool directCrossingAction(float now) {
         DialogControl_HandleTag(kRequestCrossTag);
         return true;
     }
-    for (int i = p.currentCrossingIndex; i < static_cast<int>(p.runwayCrossings.size()); ++i) {
-        const pilot::runwayCrossing& k = p.runwayCrossings[static_cast<size_t>(i)];
-        if (!k.crossingCleared || !k.runwayVacated || k.vacatedReported) continue;
-        if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(&p, k)) continue;
-        Telemetry_Event(kAgent, "HANDOFF_FIRED", "directAction=ReportVacated rwy=%s ci=%d", k.name.c_str(), i);
-        DialogControl_HandleTag(kReportVacatedTag);
-        return true;
-    }
-    return false;
+    // The report the radio box offers: a runway crossed from a bar it shares with another is
+    // reported once the aircraft is clear of both.
+    const int i = DialogControl_FirstVacatedReportDue(p);
+    if (i < 0) return false;
+    Telemetry_Event(kAgent, "HANDOFF_FIRED", "directAction=ReportVacated rwy=%s ci=%d",
+                    p.runwayCrossings[static_cast<size_t>(i)].name.c_str(), i);
+    DialogControl_HandleTag(kReportVacatedTag);
+    return true;
 }
 
 // ---- step 15: the taxiing rules -----------------------------------------------------------------

@@ -153,12 +153,13 @@ void DialogControl_HandleTag(int tag) {
             WeatherDeviation_HandleDeviationRequest(&f);
             break;
         case kTagRunwayVacatedGround: {
-            char name[32] = {};
+            char name[64] = {};
             const int i = DialogControl_FirstVacatedReportDue(f);
             if (i >= 0) {
-                pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(i)];
-                CopyText(name, c.name.c_str());
-                c.vacatedReported = true;
+                // The runways crossed from one bar, vacated together, in one report.
+                CopyText(name, RunwayCrossing_SharedBarRunways(&f, i, "* and runway *").c_str());
+                for (int k = i; k < RunwayCrossing_SharedBarEnd(&f, i); ++k)
+                    f.runwayCrossings[static_cast<size_t>(k)].vacatedReported = true;
             }
             Ground_AnnounceRunwayVacated(&f, name);
             break;

@@ -16,6 +16,8 @@
 #include "XPLMDataAccess.h"
 #include "atc/ArrivalGround.h"
 #include "atc/LandingRunwayWatch.h"
+#include "atc/PilotRequests.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/TaxiClearance.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -27,10 +29,12 @@
 #include "radio/ATCPipeline.h"
 #include "enroute/NavigationCheck.h"
 #include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
 #include "windows/ParkingMap.h"
+#include "windows/RadioBoxActions.h"
 
 namespace file_DepartureTaxiTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
 
@@ -201,6 +205,34 @@ protected:
         const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
         const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
         return std::fabs(cross) <= a.width / 2.0 && along >= 0.0 && along <= length;
+    }
+    // Willow Run (the world's data): the way in to 'AvFlight East FBO' from where the
+    // runway-exit route leaves an aircraft that left 05L to the south-east, 1,100 m down it:
+    // its route, guide and crossings; the ends of the runway landed on into landed, landedFar.
+    void wayInFrom05LAtWillowRun(Parser::runway* landed, Parser::runway* landedFar) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR), "KYIP", &m));
+        const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
+        ASSERT_NE(stand, nullptr);
+        for (const auto& r : m.runways) {
+            if (std::strcmp(r.name, "05L") == 0) *landed = r;
+            if (std::strcmp(r.name, "23R") == 0) *landedFar = r;
+        }
+        ASSERT_STREQ(landed->name, "05L");
+        ASSERT_STREQ(landedFar->name, "23R");
+        pilotObj.arrivalAirport = m;
+        pilotObj.departureAirport = Parser();
+        CopyText(pilotObj.RunwayArrival.name, "05L");
+        pilotObj.RunwayArrival.lat = landed->lat;
+        pilotObj.RunwayArrival.lon = landed->lon;
+        pilotObj.RunwayArrival.heading = landed->heading;
+        pilotObj.lat = 42.2382317;
+        pilotObj.lon = -83.5303367;
+        pilotObj.heading = 89.0f;
+        pilotObj.targetRunwayVacated = 1;
+        ASSERT_FALSE(onRunwayPavement(*landed, *landedFar, pilotObj.lat, pilotObj.lon));
+        ArrivalGround_TakeParking(&pilotObj, *stand);
+        ArrivalGround_BuildRoute(&pilotObj);
     }
     double nearestBarNm(double lat, double lon) const {
         double best = 1e9;
@@ -1388,33 +1420,10 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesARunwayIsClearedOntoItAgain) {
 // back onto the runway it landed on with no hold short and no clearance. That second meeting
 // is a crossing of its own, held short off the runway's pavement.
 TEST_F(DepartureTaxiTest, AnArrivalThatLeavesTheRunwayLandedOnIsClearedOntoItAgain) {
-    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
-    if (cut.path.empty()) GTEST_SKIP() << "no world data";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &m));
-    const Parser::parking* stand = StandNamed(m, "AvFlight East FBO");
-    ASSERT_NE(stand, nullptr);
-    const auto endOf = [&](const char* name) {
-        const auto e = std::find_if(m.runways.begin(), m.runways.end(),
-                                    [&](const Parser::runway& r) { return std::strcmp(r.name, name) == 0; });
-        EXPECT_NE(e, m.runways.end()) << name;
-        return e != m.runways.end() ? *e : Parser::runway();
-    };
-    const Parser::runway landed = endOf("05L"), landedFar = endOf("23R");
-    pilotObj.arrivalAirport = m;
-    pilotObj.departureAirport = Parser();
-    CopyText(pilotObj.RunwayArrival.name, "05L");
-    pilotObj.RunwayArrival.lat = landed.lat;
-    pilotObj.RunwayArrival.lon = landed.lon;
-    pilotObj.RunwayArrival.heading = landed.heading;
-    // Where the runway-exit route leaves the aircraft, off 05L's south-east side.
-    pilotObj.lat = 42.2382317;
-    pilotObj.lon = -83.5303367;
-    pilotObj.heading = 89.0f;
-    pilotObj.targetRunwayVacated = 1;
-    ASSERT_FALSE(onRunwayPavement(landed, landedFar, pilotObj.lat, pilotObj.lon));
-    ArrivalGround_TakeParking(&pilotObj, *stand);
-    ArrivalGround_BuildRoute(&pilotObj);
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
     ASSERT_GE(taxiGuide.size(), 2u);
     // Where the route comes onto the runway's pavement.
     std::vector<std::pair<double, double>> meetings;
@@ -1435,6 +1444,81 @@ TEST_F(DepartureTaxiTest, AnArrivalThatLeavesTheRunwayLandedOnIsClearedOntoItAga
     }
     EXPECT_TRUE(ownCrossing) << "no crossing of 05L/23R where the way in meets it again, at " << second.first << " "
                              << second.second;
+}
+
+// Willow Run (the world's data, a network of painted lines alone): the way in from 05L's
+// south-east side to 'AvFlight East FBO' crosses 14/32 and 05L/23R where they meet (their
+// pavements overlap there), both held short of at one painted line. Followed as a pilot
+// follows the lights, stopping where they end and asking there for what the radio box
+// offers, with ground clearing each request and answering each vacated report: ground cleared
+// 14 alone, and the lights then ended at 05L's bar a few metres on, where the pilot had
+// nothing to ask for (05L's crossing was not current while 14, not yet crossed, was not
+// reported vacated). Now both are asked for and cleared there, reported vacated together
+// once the aircraft is clear of both, and the way goes on to the stand: never onto a runway
+// uncleared, never without something to ask for where the lights end.
+TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossBoth) {
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
+    auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 3u);
+    ASSERT_EQ(crossings[0].name, "14");
+    ASSERT_EQ(crossings[1].name, "05L");
+    ASSERT_EQ(crossings[0].holdShortLat, crossings[1].holdShortLat);
+    ASSERT_EQ(crossings[0].holdShortLon, crossings[1].holdShortLon);
+
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.onGround = 1;
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.clearedToTakeOff = 0;
+    pilotObj.speed = 3.0f;
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    std::vector<std::string> cleared;  // the runways of each clearance, as ground named them
+    std::string stuck, uncleared;
+    double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+    const std::vector<pilot::linePoint> guide(taxiGuide);
+    for (int g = 0; g < static_cast<int>(guide.size()) && stuck.empty(); ++g) {
+        // The lights end short of this point: the pilot stops and asks for what is offered.
+        for (int end = TaxiArrows_RowEndGuideIndex(&pilotObj); end >= 0 && end < g;
+             end = TaxiArrows_RowEndGuideIndex(&pilotObj)) {
+            pilotObj.isRadioBusy = 0;
+            CheckIsOnHoldShortRunway(&pilotObj);
+            const int ci = pilotObj.currentCrossingIndex;
+            if (ci < 0 ||
+                !DialogControl_CrossingRequestable(pilotObj, crossings[static_cast<std::size_t>(ci)], "test", "test")) {
+                stuck = std::to_string(pilotObj.lat) + " " + std::to_string(pilotObj.lon);
+                break;
+            }
+            cleared.push_back(RunwayCrossing_SharedBarRunways(&pilotObj, ci, " and "));
+            Ground_AnnounceCrossRunwayReadBack(&pilotObj);
+        }
+        if (!stuck.empty()) break;
+        const pilot::linePoint& p = guide[static_cast<std::size_t>(g)];
+        const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
+        for (int k = 1; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            pilotObj.lat = fromLat + t * (p.lat - fromLat);
+            pilotObj.lon = fromLon + t * (p.lon - fromLon);
+            cachedElapsedTime += 0.5f;
+            RunwayCrossing_Track(&pilotObj);
+            for (const auto& c : crossings)
+                if (!c.crossingCleared && uncleared.empty() &&
+                    TaxiDistanceNm(pilotObj.lat, pilotObj.lon, c.isectLat, c.isectLon) * 1852.0 < 20.0)
+                    uncleared = c.name + " at " + std::to_string(pilotObj.lat) + " " + std::to_string(pilotObj.lon);
+            if (DialogControl_FirstVacatedReportDue(pilotObj) >= 0) {
+                DialogControl_HandleTag(kTagRunwayVacatedGround);
+                Ground_AnnounceRunwayVacatedResponse(&pilotObj);
+            }
+        }
+        fromLat = p.lat;
+        fromLon = p.lon;
+    }
+    EXPECT_EQ(stuck, "") << "nothing to ask for where the lights end";
+    EXPECT_EQ(uncleared, "") << "onto a runway without its clearance";
+    ASSERT_FALSE(cleared.empty());
+    EXPECT_EQ(cleared[0], "14 and 05L");
+    EXPECT_EQ(pilotObj.currentCrossingIndex, -1) << "every crossing reported vacated on the way to the stand";
 }
 
 // Fresno (tests/fixtures/apt/KFAT.dat) to 11R from ramps north-east of it: no painted hold

@@ -122,7 +122,7 @@ std::string vfrCleared(const std::string& to, const std::string& altitude, const
     else
         out += "click-text \"^Insert Flightplan$\"\nclick-text \"^Runway " + runway +
                "$\" within 600\nseconds 2\nclick-text \"^Confirm$\" within 600\nanswer-readbacks on\n";
-    out += "expect speech \"readback correct\" within 90\nseconds 2\n";
+    out += "expect speech \"[Rr]eadback correct\" within 90\nseconds 2\n";
     if (!com1.empty()) out += "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 + "\n";
     return out;
 }
@@ -985,6 +985,75 @@ seconds 2
 
     // Where each row of lights ended: at the bar east of 18/36, then west of it.
     expectHeldShortOnBothSides(run, root + kGlobalXp12, "KUES", "18", -1.0);
+}
+
+// Willow Run (X-Plane 12 layout): the taxi network is painted lines alone, and 05R/23L and
+// 09R/27L begin side by side there. From the hold short at B, north-west of both, the way to
+// 09R crosses 05L, then 05R and 09R by their ends to the holding point south of them, both
+// held short of at one bar. A user who follows the lights is told to hold short of 05L, is
+// cleared across it, is told to hold short of 05R and 09R once 05L is reported vacated, asks
+// for both at that bar and is cleared across both at once, and reports both vacated once
+// clear of them. Before, ground cleared 05R alone; the lights then ended at 09R's bar a few
+// metres on, at the same painted line, where the pilot had nothing to ask for: 09R's
+// crossing was not current while 05R, not yet crossed, was not reported vacated.
+TEST(RealAirportsScenario, AtWillowRunTwoRunwaysHeldShortOfAtOneBarAreClearedTogether) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realcross-kyip", {"KYIP", "KARB"}, kSpeech);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string both = "zero five right +and runway zero niner right";
+    const std::string scenario = testsupport::writeFile(
+        work, "kyip.scn",
+        scenarioOpening("42.23290910 -83.54234771 138.00", "090", "8", "1,1", "121750", "KYIP") +
+            vfrCleared("KARB", "45", "09R") + taxiHeldShort("[Hh]old short runway zero five left") +
+            crossingCleared("cross runway 05L", "zero five left") + "seconds 2\nfollow-lights 15 within 600\n" +
+            "click-text \"^Report runway 05L vacated$\" within 30\nexpect speech \"continue taxi, hold short runway " +
+            both + " \\.\" within 60\nseconds 2\nfollow-lights 15 within 600\n" +
+            crossingCleared("cross runway 05R and runway 09R", both) + "seconds 2\nfollow-lights 15 within 600\n" +
+            "click-text \"^Report runway 05R and runway 09R vacated$\" within 60\nexpect speech \"runway " + both +
+            " +vacated\\.$\" within 60\nseconds 10\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // Where the rows of lights ended: short of both runways at their bar (north of 09R,
+    // north-west of 05R), then at the holding point beyond both.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 3u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
+    ASSERT_TRUE(ends.count("27L") && ends.count("23L"));
+    const std::pair<double, double>& bar = stops[stops.size() - 2];
+    EXPECT_GT(northOf(ends.at("27L"), bar), 20.0) << "held short of 09R";
+    EXPECT_GT(northOf(ends.at("23L"), bar), 20.0) << "held short of 05R";
+    EXPECT_LT(northOf(ends.at("27L"), stops.back()), -20.0) << "across 09R";
+    EXPECT_LT(northOf(ends.at("23L"), stops.back()), -20.0) << "across 05R";
+}
+
+// The same way at Willow Run with AutoFly and its robot user, engaged once the plan is filed
+// (to 09R, picked in the runway dialog) and cleared, up to the take-off clearance: it asks
+// for 05R and 09R at their bar and is cleared across both. Before, it was cleared across 05R
+// alone, the lights went on past 09R's bar with nothing it could ask for there, and ground
+// told it that it had not been authorized to cross 09R.
+TEST(RealAirportsScenario, AtWillowRunAutoFlyIsClearedAcrossTwoRunwaysHeldShortOfAtOneBar) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realflight-kyip", {"KYIP", "KARB"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn =
+        testsupport::writeFile(work, "kyip.scn",
+                               scenarioOpening("42.23290910 -83.54234771 138.00", "090", "8", "1,1", "121750", "KYIP") +
+                                   vfrCleared("KARB", "45", "09R") + R"scn(answer-readbacks off
+command Vorlane/autofly_toggle
+command Vorlane/autofly_speed_cycle
+command Vorlane/autofly_speed_cycle
+expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
+expect speech "^Cross runway zero five right +and runway zero niner right , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
+expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
+seconds 5
+)scn");
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
 // Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
