@@ -357,6 +357,26 @@ bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, doubl
 // few centimetres out) lies on the runway too.
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
                     const char* except, double pastEndM = 0.0);
+// One runway row as LegMeetsRunway tests a leg against it: its end a, its centre line
+// towards end b (unit vector in metres east and north), its length and half its width.
+struct RunwayBand {
+    double lat = 0.0, lon = 0.0, cosLat = 1.0;
+    double ux = 0.0, uy = 0.0;
+    double length = 0.0, half = 0.0;
+    // False (band untouched) for a runway whose ends lie no more than a metre apart.
+    static bool Of(const Parser::runway& a, const Parser::runway& b, RunwayBand* band);
+    // The leg meets this runway (it does not start on it); pastEndM as LegMeetsRunway's.
+    bool Meets(double fromLat, double fromLon, double toLat, double toLon, double pastEndM = 0.0) const;
+};
+// LegMeetsRunway over every runway, for many legs of one airport: the runways worked out once.
+class RunwayLegTest {
+public:
+    explicit RunwayLegTest(const Parser& airport);
+    bool Meets(double fromLat, double fromLon, double toLat, double toLon) const;
+
+private:
+    std::vector<RunwayBand> bands_;
+};
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
 // The work of building the graph of a network (see kGraphPasses), counted before it is built.
 long long GraphWork(const Parser& airport, bool reverse);

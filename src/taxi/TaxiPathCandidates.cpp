@@ -199,6 +199,35 @@ bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, doubl
     return LegMeetsRunway(airport, fromLat, fromLon, toLat, toLon, nullptr);
 }
 
+bool RunwayBand::Of(const Parser::runway& a, const Parser::runway& b, RunwayBand* band) {
+    const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+    if (!(length > 1.0)) return false;
+    band->lat = a.lat;
+    band->lon = a.lon;
+    band->cosLat = geo::CosDeg(a.lat);
+    band->length = length;
+    band->half = a.width > 0.0f ? a.width / 2.0 : kRunwayBandM;
+    band->ux = (b.lon - a.lon) * band->cosLat * geom::kMetresPerDegree / length;
+    band->uy = (b.lat - a.lat) * geom::kMetresPerDegree / length;
+    return true;
+}
+
+bool RunwayBand::Meets(double fromLat, double fromLon, double toLat, double toLon, double pastEndM) const {
+    // Metres north and east of end a, its centre line towards end b.
+    const auto east = [&](double lo) { return (lo - lon) * cosLat * geom::kMetresPerDegree; };
+    const auto north = [&](double la) { return (la - lat) * geom::kMetresPerDegree; };
+    const double x0 = east(fromLon), y0 = north(fromLat), x1 = east(toLon), y1 = north(toLat);
+    const double c0 = x0 * uy - y0 * ux, c1 = x1 * uy - y1 * ux;
+    const double a0 = x0 * ux + y0 * uy, a1 = x1 * ux + y1 * uy;
+    const auto between = [&](double along) { return along >= 0.0 && along <= length; };
+    const auto onPavement = [&](double along) { return along >= -pastEndM && along <= length + pastEndM; };
+    if (std::fabs(c0) <= half && onPavement(a0)) return false;  // the leg starts on this runway
+    if (std::fabs(c1) <= half && onPavement(a1)) return true;
+    if (!(c0 * c1 < 0.0)) return false;
+    const double t = c0 / (c0 - c1);
+    return between(a0 + t * (a1 - a0));
+}
+
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
                     const char* except, double pastEndM) {
     const auto& ends = airport.runways;
@@ -206,25 +235,23 @@ bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, doubl
         const Parser::runway& a = ends[k];
         const Parser::runway& b = ends[k + 1];
         if (!Empty(except) && (std::strcmp(a.name, except) == 0 || std::strcmp(b.name, except) == 0)) continue;
-        const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
-        if (!(length > 1.0)) continue;
-        const double half = a.width > 0.0f ? a.width / 2.0 : kRunwayBandM;
-        // Metres north and east of end a, its centre line towards end b.
-        const double cosLat = geo::CosDeg(a.lat);
-        const auto east = [&](double lo) { return (lo - a.lon) * cosLat * geom::kMetresPerDegree; };
-        const auto north = [&](double la) { return (la - a.lat) * geom::kMetresPerDegree; };
-        const double ux = east(b.lon) / length, uy = north(b.lat) / length;
-        const double x0 = east(fromLon), y0 = north(fromLat), x1 = east(toLon), y1 = north(toLat);
-        const double c0 = x0 * uy - y0 * ux, c1 = x1 * uy - y1 * ux;
-        const double a0 = x0 * ux + y0 * uy, a1 = x1 * ux + y1 * uy;
-        const auto between = [&](double along) { return along >= 0.0 && along <= length; };
-        const auto onPavement = [&](double along) { return along >= -pastEndM && along <= length + pastEndM; };
-        if (std::fabs(c0) <= half && onPavement(a0)) continue;  // the leg starts on this runway
-        if (std::fabs(c1) <= half && onPavement(a1)) return true;
-        if (!(c0 * c1 < 0.0)) continue;
-        const double t = c0 / (c0 - c1);
-        if (between(a0 + t * (a1 - a0))) return true;
+        RunwayBand band;
+        if (RunwayBand::Of(a, b, &band) && band.Meets(fromLat, fromLon, toLat, toLon, pastEndM)) return true;
     }
+    return false;
+}
+
+RunwayLegTest::RunwayLegTest(const Parser& airport) {
+    const auto& ends = airport.runways;
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+        RunwayBand band;
+        if (RunwayBand::Of(ends[k], ends[k + 1], &band)) bands_.push_back(band);
+    }
+}
+
+bool RunwayLegTest::Meets(double fromLat, double fromLon, double toLat, double toLon) const {
+    for (const RunwayBand& band : bands_)
+        if (band.Meets(fromLat, fromLon, toLat, toLon)) return true;
     return false;
 }
 

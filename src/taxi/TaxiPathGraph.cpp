@@ -1,8 +1,8 @@
 // The shared taxi path builder's taxi graph: the edges of the airport's network (taxi
 // route edges, centre-line chains and linked neighbours, one-way edges also backwards when
 // the call allows it), each with its cost in metres and the call's extra terms for parking
-// areas and ground traffic; and the point-to-segment distance and the parking-area name
-// test those terms use.
+// areas, ground traffic and, on the way in, runway crossings; and the point-to-segment distance and the parking-area
+// name test those terms use.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -26,7 +26,7 @@ namespace detail {
 // Each edge's cost in metres with the call's extra terms.
 class EdgeCoster {
 public:
-    EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx) {
+    EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx), runways_(airport) {
         cosLat_.reserve(airport.puntiTaxi.size());
         for (const auto& node : airport.puntiTaxi) cosLat_.push_back(geo::CosDeg(node.lat));
         parkingTerm_ = ctx != nullptr && !airport.parkings.empty() && ctx->mode != RUNWAY_EXIT;
@@ -56,6 +56,7 @@ public:
             if (cosWidest > 1e-3) lonMargin_ = kParkingReach / (geom::kMetresPerDegree * cosWidest) * 1.001 + 1e-9;
         }
         traffic_ = ctx != nullptr && ctx->trafficCount > 0 && ctx->traffic != nullptr;
+        crossings_ = ctx != nullptr && ctx->mode == PARKING && !airport.runways.empty();
     }
 
     float Cost(int a, int b) const {
@@ -75,6 +76,7 @@ public:
                 cost += p;
         }
         if (traffic_) cost += TrafficTerm(na, nb);
+        if (crossings_ && runways_.Meets(na.lat, na.lon, nb.lat, nb.lon)) cost += kArrivalCrossingCost;
         return std::max(cost, 0.5f);
     }
 
@@ -86,6 +88,14 @@ public:
 
 private:
     static constexpr float kParkingReach = 68.0f;
+    // On the way in, an edge that crosses a runway or comes onto its pavement from off it
+    // (LegMeetsRunway) costs 200 m more: ground leads an aircraft round a runway, the one
+    // it has just landed on as much as any, where the way round is little longer. It stays
+    // well under what a runway-to-runway edge and a stand's leg over the grass cost (600 m
+    // each), so that no route is sent along a runway or over the grass instead. An edge
+    // along a runway or off it costs nothing more here, so an aircraft still on the runway
+    // leaves it by an exit for nothing.
+    static constexpr float kArrivalCrossingCost = 200.0f;
 
     // The midpoint M lies within 95 m of P (distance from M). A latitude difference alone
     // farther than that (with a margin above any rounding) settles it without the cosine.
@@ -162,6 +172,7 @@ private:
     const TaxiContext* ctx_;
     bool parkingTerm_ = false;
     bool traffic_ = false;
+    bool crossings_ = false;                    // the way in: runway crossings cost kArrivalCrossingCost
     double widest_ = 0.0;                       // see the constructor
     double lonMargin_ = 0.0;                    // 0: no longitude window
     double lat_ = 0.0, lon_ = 0.0;              // the aircraft
@@ -169,6 +180,7 @@ private:
     std::vector<double> cosLat_;                // of each node's latitude
     std::vector<bool> parkingName_;
     std::vector<std::pair<double, double>> parkings_;
+    RunwayLegTest runways_;
 };
 
 namespace {

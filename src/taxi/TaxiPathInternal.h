@@ -294,7 +294,7 @@ struct SharedSearches {
     int baseMode = -1;
     bool baseReverse = false;
     double baseLat = 0.0, baseLon = 0.0;
-    // The graph depends only on the airport and the one-way flag (no parking or traffic
+    // The graph depends only on the airport and the one-way flag (no parking, crossing or traffic
     // term), so a call with the same two takes it as it is.
     bool fixedGraph = false;
     bool reverse = false;

@@ -37,7 +37,8 @@ const TaxiGraph* SharedSearches::Graph(const Parser& model, const TaxiContext& c
     // The call a frame stopped, made again: its graph is the one it built.
     if (resuming && airport == &model) return &graph;
     const bool traffic = ctx.trafficCount > 0 && ctx.traffic != nullptr;
-    const bool fixed = (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !traffic;
+    // The way in's graph weighs runway crossings, with or without parkings.
+    const bool fixed = ((model.parkings.empty() && ctx.mode != PARKING) || ctx.mode == RUNWAY_EXIT) && !traffic;
     if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return &graph;
     // A graph about to be built: its work is taken first.
     const auto afford = [&]() {

@@ -929,7 +929,8 @@ TEST_F(ArrivalGroundExchangeTest, TheExitLightsStopShortOfAnotherRunwayAndGround
 // route ran along the lit centre line onto the taxiway node 7 m beyond its end and came back
 // along B by 174 degrees, where B runs 33 m off the line. From every exit, the route turns back
 // nowhere by more than 120 degrees over legs longer than 2 m and ends on the stand; at
-// Providence from 05 it still crosses 16/34 first.
+// Providence from 05 a route that crosses 16/34 (from the exits past it; from those short of
+// it the way to the gates keeps clear of it) crosses it first.
 TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
     struct Case {
         const char* airport;
@@ -954,17 +955,21 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
         const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
                                         [&](const Parser::parking& p) { return p.name == c.stand; });
         ASSERT_NE(stand, m.parkings.end());
+        int crossing = 0;
         const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
             const std::vector<pilot::linePoint> route = routeFrom(exitEnd);
             ASSERT_GE(route.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
             EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
-            if (c.crossed) {
-                ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+            if (c.crossed && !pilotObj.runwayCrossings.empty()) {
+                ++crossing;
                 EXPECT_EQ(pilotObj.runwayCrossings[0].name, c.crossed);
             }
             expectNoTurnBack(route);
         });
         EXPECT_GT(routes, 0);
+        if (c.crossed) {
+            EXPECT_GT(crossing, 0) << "no route crosses " << c.crossed;
+        }
     }
 }
 
@@ -1065,66 +1070,111 @@ TEST_F(ArrivalGroundExchangeTest, ARouteOntoARunwayOverItsEndCrossesIt) {
     EXPECT_GT(meeting, 0) << "no route from 23 runs along 05L/23R";
 }
 
-// Barcelona (the world's data, a network of painted lines alone): an aircraft that left 25R
-// northwards off its 60 m wide pavement by the exit 2,400 m down is taken back up that exit
-// onto the runway on the way in, to the terminals beyond it and to stands on its own side
-// alike. The route comes onto the pavement at the exit's bend, 29 m from the centre line,
-// and the crossing held there, on the pavement's edge: the runway landed on stood in for the
-// departure runway, and a departure runway's crossings were never moved back off a wide
-// pavement. Now the crossing of 25R is no take-off entry and the aircraft holds short of
-// it, and every light up to its stop, off the pavement.
-TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnMetAgainOnTheWayInIsHeldShortOffItsPavement) {
-    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
-    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "LEBL", &m));
-    const Parser::runway* r25R = nullptr;
-    for (const auto& e : m.runways)
-        if (std::strcmp(e.name, "25R") == 0) r25R = &e;
-    ASSERT_NE(r25R, nullptr);
-    const double halfWidthM = r25R->width / 2.0;
-    ASSERT_GT(halfWidthM, 0.014 * 1852.0) << "wider than the band a route enters a runway by";
+namespace {
+
+// Barcelona (the world's data, a network of painted lines alone) with an aircraft that left
+// 25R northwards off its 60 m wide pavement by the exit 2,430 m down, 110 m north of the
+// centre line; ground's way in from there to a stand is built as the flight builds it.
+class OffBarcelona25RNorth {
+public:
+    explicit OffBarcelona25RNorth(const realtaxi::Excerpt& cut) {
+        if (!realtaxi::read(cut, "LEBL", &m_)) return;
+        for (const auto& e : m_.runways)
+            if (std::strcmp(e.name, "25R") == 0) r25R_ = &e;
+    }
+    bool ready() const { return r25R_ != nullptr; }
+    double halfWidthM() const { return r25R_->width / 2.0; }
     // Metres from 25R's centre line, positive to the south.
-    const auto aside = [&](double lat, double lon) {
-        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(r25R->lat, r25R->lon, lat, lon, geo::kNmPerDegree),
-                                   r25R->heading) *
+    double aside(double lat, double lon) const {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(r25R_->lat, r25R_->lon, lat, lon, geo::kNmPerDegree),
+                                   r25R_->heading) *
                1852.0;
-    };
-    for (const char* standName : {"11 T2/R1", "250 T1/R13"}) {
-        SCOPED_TRACE(standName);
-        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
-                                        [&](const Parser::parking& p) { return p.name == standName; });
-        ASSERT_NE(stand, m.parkings.end());
-        pilotObj.arrivalAirport = m;
+    }
+    const Parser::parking* stand(const std::string& name) const {
+        const auto s = std::find_if(m_.parkings.begin(), m_.parkings.end(),
+                                    [&](const Parser::parking& p) { return p.name == name; });
+        return s == m_.parkings.end() ? nullptr : &*s;
+    }
+    // Ground's way in to `stand`, in pilotObj's taxi points, crossings and taxiGuide.
+    void routeTo(const Parser::parking& stand) const {
+        pilotObj.arrivalAirport = m_;
         pilotObj.departureAirport = Parser();
         CopyText(pilotObj.RunwayArrival.name, "25R");
-        pilotObj.RunwayArrival.lat = r25R->lat;
-        pilotObj.RunwayArrival.lon = r25R->lon;
-        pilotObj.RunwayArrival.heading = r25R->heading;
+        pilotObj.RunwayArrival.lat = r25R_->lat;
+        pilotObj.RunwayArrival.lon = r25R_->lon;
+        pilotObj.RunwayArrival.heading = r25R_->heading;
         pilotObj.lat = 41.2975807;
         pilotObj.lon = 2.0767421;
         pilotObj.heading = 276.0f;
         pilotObj.targetRunwayVacated = 1;
-        const double standsAside = aside(pilotObj.lat, pilotObj.lon);
-        ASSERT_LT(standsAside, -halfWidthM - 50.0) << "north of 25R, clear of it";
-        ArrivalGround_TakeParking(&pilotObj, *stand);
+        ArrivalGround_TakeParking(&pilotObj, stand);
         ArrivalGround_BuildRoute(&pilotObj);
-        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
-        bool onThePavement = false;
-        for (const auto& p : pilotObj.taxiPoints)
-            onThePavement = onThePavement || std::fabs(aside(p.lat, p.lon)) < 30.0;
-        ASSERT_TRUE(onThePavement) << "the way in no longer goes onto 25R";
+    }
 
-        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
-        const pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
-        EXPECT_EQ(c.name, "25R");
-        EXPECT_FALSE(c.isTakeoffRunwayEntry);
-        EXPECT_LT(aside(c.holdShortLat, c.holdShortLon), -halfWidthM)
-            << "held at " << std::setprecision(9) << c.holdShortLat << " " << c.holdShortLon;
-        ASSERT_GE(c.guideIndex, 0);
-        for (int g = 0; g <= c.guideIndex; ++g)
-            EXPECT_LT(aside(taxiGuide[g].lat, taxiGuide[g].lon), -halfWidthM)
-                << "light " << g << " of the " << c.guideIndex + 1 << " up to the stop";
+private:
+    Parser m_;
+    const Parser::runway* r25R_ = nullptr;
+};
+
+}  // namespace
+
+// Off Barcelona's 25R to the north (see OffBarcelona25RNorth), the way in to a stand of T1,
+// beyond 25R, came back up the exit onto the runway, and the crossing was held there, on the
+// pavement's edge, 29 m from the centre line: the runway landed on stood in for the departure
+// runway, and a departure runway's crossings were never moved back off a wide pavement. Now
+// the crossing of 25R is no take-off entry and the aircraft holds short of it, and every
+// light up to its stop, off the pavement.
+TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnMetAgainOnTheWayInIsHeldShortOffItsPavement) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const OffBarcelona25RNorth lebl(cut);
+    ASSERT_TRUE(lebl.ready());
+    const double halfWidthM = lebl.halfWidthM();
+    ASSERT_GT(halfWidthM, 0.014 * 1852.0) << "wider than the band a route enters a runway by";
+    ASSERT_LT(lebl.aside(41.2975807, 2.0767421), -halfWidthM - 50.0) << "north of 25R, clear of it";
+    const Parser::parking* stand = lebl.stand("250 T1/R13");
+    ASSERT_NE(stand, nullptr);
+    ASSERT_GT(lebl.aside(stand->lat, stand->lon), halfWidthM) << "beyond 25R";
+    lebl.routeTo(*stand);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+    const pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+    EXPECT_EQ(c.name, "25R");
+    EXPECT_FALSE(c.isTakeoffRunwayEntry);
+    EXPECT_LT(lebl.aside(c.holdShortLat, c.holdShortLon), -halfWidthM)
+        << "held at " << std::setprecision(9) << c.holdShortLat << " " << c.holdShortLon;
+    ASSERT_GE(c.guideIndex, 0);
+    for (int g = 0; g <= c.guideIndex; ++g)
+        EXPECT_LT(lebl.aside(taxiGuide[g].lat, taxiGuide[g].lon), -halfWidthM)
+            << "light " << g << " of the " << c.guideIndex + 1 << " up to the stop";
+}
+
+// Off Barcelona's 25R to the north (see OffBarcelona25RNorth), the way in to stands of T2, on
+// the same side, went back up the exit onto 25R's pavement and on over the runway or along
+// it, to be held short of it first: the way in weighed a crossing of a runway no more than
+// as many metres of taxiway, and the way over it was some metres shorter or turned less.
+// Stands of each of T2's ramps that were led so: the way in now keeps north of 25R's
+// pavement, with no crossing of it.
+TEST_F(ArrivalGroundExchangeTest, TheWayInToAStandOnTheSideOfTheRunwayLandedOnNeverComesOntoIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const OffBarcelona25RNorth lebl(cut);
+    ASSERT_TRUE(lebl.ready());
+    for (const char* name : {"11 T2/R1", "V1 T2/R0", "B3 T2/R2"}) {
+        SCOPED_TRACE(name);
+        const Parser::parking* stand = lebl.stand(name);
+        ASSERT_NE(stand, nullptr);
+        ASSERT_LT(lebl.aside(stand->lat, stand->lon), -lebl.halfWidthM()) << "north of 25R";
+        lebl.routeTo(*stand);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        EXPECT_LT(
+            geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat, stand->lon),
+            1.0f);
+        for (const auto& p : pilotObj.taxiPoints)
+            EXPECT_LT(lebl.aside(p.lat, p.lon), -lebl.halfWidthM())
+                << std::setprecision(9) << "on 25R at " << p.lat << " " << p.lon;
+        for (const auto& c : pilotObj.runwayCrossings) EXPECT_NE(c.name, "25R");
     }
 }
 

@@ -1619,6 +1619,14 @@ TEST(RealAirportsScenario, AtPuntaGordaTheLightsAfterAPushBackNeverBendBackPastT
 
 namespace {
 
+// On the parking map that opens on ground's frequency, `stand` picked and confirmed, and
+// ground called.
+std::string standPickedAndGroundCalled(const std::string& stand) {
+    return "expect text \"Click a parking spot to select\" within 60\npoint-beside-text -8 3 \"^" + stand +
+           "$\"\nframes 3\nclick-beside-text -8 3 \"^" + stand + "$\"\nexpect text \"^Selected: " + stand +
+           "\" within 30\nclick-text \"^Confirm$\"\nclick-text \"^Ground initial call$\" within 30\n";
+}
+
 // Boeing Field to Seattle-Tacoma, a VFR hop in the sample scenery (whose Seattle-Tacoma is
 // the world's): filed through the form, cleared, taxied to 13R and flown to Seattle's
 // Approach, who gives 16C, then the tower; the arrival runway changed to 16R in the ATC
@@ -1626,7 +1634,7 @@ namespace {
 // Q to the end of its straight part (@EXIT@), on ground's frequency @STAND@ is picked on the
 // parking map, ground is called, its instruction read back, the lights logged as they are
 // first shown and followed to where they end.
-const char* const kOff16RByQ = R"scn(place 47.53788653 -122.30497779 321.18
+const std::string kOff16RByQ = R"scn(place 47.53788653 -122.30497779 321.18
 set sim/flightmodel/engine/ENGN_running 1,1
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 132400
 set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
@@ -1687,14 +1695,8 @@ taxi-to 47.44389599 -122.31806925 20
 taxi-to @EXIT@ 15
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
 answer-readbacks off
-expect text "Click a parking spot to select" within 30
-point-beside-text -8 3 "^@STAND@$"
-frames 3
-click-beside-text -8 3 "^@STAND@$"
-expect text "^Selected: @STAND@" within 30
-click-text "^Confirm$"
-click-text "^Ground initial call$" within 30
-expect speech "runway one six right +vacated, request taxi to parking" within 60
+)scn" + standPickedAndGroundCalled("@STAND@") +
+                               R"scn(expect speech "runway one six right +vacated, request taxi to parking" within 60
 click-text "^Readback$" within 60
 seconds 5
 log-lights
@@ -1938,12 +1940,10 @@ namespace {
 // placed at `place` ("lat lon heading") with COM1 on `com1`, cleared and flown; once airborne
 // the wind from `windFrom` at 10 kt; once cleared to land on a runway the pattern `runway`
 // matches, AutoFly is switched off, the aircraft put down at `land` ("lat lon heading") and
-// driven to `rollTo` ("lat lon"), where it rolled out long, and AutoFly takes over again
-// until the log says runway `vacated` was vacated; `then`, and ten seconds.
-std::string longLanding(const std::string& place, const std::string& com1, const std::string& from,
-                        const std::string& to, const std::string& altitude, const std::string& windFrom,
-                        const std::string& runway, const std::string& land, const std::string& rollTo,
-                        const std::string& vacated, const std::string& then = "") {
+// driven to `rollTo` ("lat lon"), where it rolled out long: the user has the aircraft.
+std::string rolledOutLong(const std::string& place, const std::string& com1, const std::string& from,
+                          const std::string& to, const std::string& altitude, const std::string& windFrom,
+                          const std::string& runway, const std::string& land, const std::string& rollTo) {
     return "place " + place + "\nterrain airports\nset sim/flightmodel/engine/ENGN_running 0,0\n" +
            "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + com1 +
            "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + from +
@@ -1963,8 +1963,18 @@ std::string longLanding(const std::string& place, const std::string& com1, const
            "\nset sim/cockpit2/gauges/indicators/wind_speed_kts 10\n"
            "expect file Vorlane.autopilot.log \"\\[EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\] rwy=" +
            runway + " \" within 6000\ncommand Vorlane/autofly_toggle\ncommand sim/operation/pause_toggle\nland " +
-           land + "\ntaxi-to " + rollTo + " 10\nseconds 5\ncommand Vorlane/autofly_toggle\nexpect log \"runway " +
-           vacated + " vacated\" within 300\n" + then + "seconds 10\n";
+           land + "\ntaxi-to " + rollTo + " 10\n";
+}
+
+// rolledOutLong, and then AutoFly takes over again until the log says runway `vacated` was
+// vacated; `then`, and ten seconds.
+std::string longLanding(const std::string& place, const std::string& com1, const std::string& from,
+                        const std::string& to, const std::string& altitude, const std::string& windFrom,
+                        const std::string& runway, const std::string& land, const std::string& rollTo,
+                        const std::string& vacated, const std::string& then = "") {
+    return rolledOutLong(place, com1, from, to, altitude, windFrom, runway, land, rollTo) +
+           "seconds 5\ncommand Vorlane/autofly_toggle\nexpect log \"runway " + vacated + " vacated\" within 300\n" +
+           then + "seconds 10\n";
 }
 
 // Halifax to Moncton, landed on 24 and rolled out 1,400 m down it.
@@ -2027,6 +2037,67 @@ TEST(RealAirportsScenario, LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGrou
     speeds.insert(speeds.end(), named24L.begin(), named24L.end());
     ASSERT_FALSE(speeds.empty()) << endsOf(run, af);
     EXPECT_LE(*std::max_element(speeds.begin(), speeds.end()), 3) << "kt within 10 m of 24L's hold line";
+}
+
+namespace {
+
+// Reus to Barcelona, cleared to land on 25L or 25R and landed on 25R, rolled out long, 2,430 m
+// down, and taxied by hand off it to the north by the exit there, to where its lights end 110
+// m north of the centre line, heading 276 degrees. On ground's frequency the user picks stand
+// 11 of T2 on the parking map, north of 25R as well, calls ground and follows the lights.
+const std::string kOffBarcelona25RNorthToT2 =
+    rolledOutLong("41.14633625 1.15486076 340.00", "121700", "LERS", "LEBL", "6000", "250", "25[LR]",
+                  "41.305167 2.102095 245.5", "41.296675 2.077292") +
+    R"scn(answer-readbacks on
+taxi-to 41.2975525 2.0770992 10
+taxi-to 41.2975807 2.0767421 5
+expect log "runway 25R vacated" within 300
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+)scn" +
+    standPickedAndGroundCalled("11 T2/R1") +
+    R"scn(expect speech "runway two five right +vacated, request taxi to parking" within 60
+expect speech ", taxi to " within 60
+seconds 5
+log-lights
+follow-lights 15 within 600
+)scn";
+
+}  // namespace
+
+// Barcelona (a network the plugin builds from the painted lines): an aircraft that left 25R
+// northwards by the exit 2,430 m down, for a stand of T2, north of 25R too, was taken back up
+// the exit onto 25R's pavement and held short of it there: the way in weighed a runway crossing
+// no more than the taxiway it stands in for, and the way over the runway was a little shorter.
+// Now a crossing costs the way in as much as the departure's search weighs one: the lights
+// lead from the exit to the stand along the taxiways north of 25R, never onto its pavement,
+// with no hold short on the way.
+TEST(RealAirportsScenario, OffBarcelona25RToTheNorthTheWayToAStandOnThatSideStaysOffTheRunway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] =
+        cutRoot("realin-lebl", {"LERS", "LEBL"},
+                std::string(kAutoFly) + "[Runway & SID/STAR Selection]\nmanualParkingSelection=true\n");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "lebl.scn", kOffBarcelona25RNorthToT2);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "LEBL");
+    ASSERT_EQ(ends.count("25R"), 1u);
+    // 25R is 60 m wide: its pavement ends 30 m north of the centre line.
+    const auto north = [&](const LatLon& p) { return northOf(ends.at("25R"), p); };
+    const Shown shown = firstLightsShown(run.output);
+    ASSERT_FALSE(shown.lights.empty()) << run.output;
+    for (const ShownLight& l : shown.lights)
+        EXPECT_GT(north(l.at), 30.0) << std::setprecision(9) << "a light on 25R at " << l.at.first << " "
+                                     << l.at.second;
+    // The lights end at the stand, not at a hold short of 25R.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_FALSE(stops.empty()) << run.output;
+    const LatLon stand{41.30415738, 2.08719740};
+    EXPECT_LT(metresBetween(stops[0], stand), 40.0)
+        << std::setprecision(9) << "the lights end at " << stops[0].first << " " << stops[0].second;
+    EXPECT_EQ(run.output.find("Request cross runway"), std::string::npos);
 }
 
 // AutoFly and its robot user, from the stand, through the places these flights stuck:
