@@ -1,8 +1,8 @@
 // The shared taxi path builder's taxi graph: the edges of the airport's network (taxi
 // route edges, centre-line chains and linked neighbours, one-way edges also backwards when
 // the call allows it), each with its cost in metres and the call's extra terms for parking
-// areas, ground traffic and, on the way in, runway crossings; and the point-to-segment distance and the parking-area
-// name test those terms use.
+// areas, ground traffic and, on the way in, runway crossings; and the point-to-segment
+// distance and the parking-area name test those terms use.
 #include <algorithm>
 #include <cctype>
 #include <climits>
