@@ -273,16 +273,20 @@ TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyTheUserTaxiesC
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const Flight f = fly("ebbl-shared", {"EBBL", "EBLG"},
                          clearedForRunway("51.16340524 5.45460890 73.36", "122100", "EBBL", "EBLG", "05R") +
-                             "click-text \"^Request taxi$\" within 30\n"
-                             "expect speech \"[Hh]old short runway zero five left , november seven tree eight victor "
-                             "lima \\.$\" within 90\nseconds 2\nfollow-lights 15 within 600\n"
-                             "click-text \"^Request cross runway 05L$\" within 30\n"
-                             "expect speech \"^Cross runway zero five left , (will [^,]*, )?november seven tree eight "
-                             "victor lima \\.$\" within 60\nseconds 2\nfollow-lights 15 within 600\n"
-                             "click-text \"^Report runway 05L vacated$\" within 30\n"
-                             "expect speech \"continue taxi to runway zero five right\" within 60\nseconds 5\n"
-                             "click-text \"^(Report ready for takeoff|Request takeoff)$\" within 60\n"
-                             "expect text \"cleared for takeoff\" within 60\n");
+                             R"scn(click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero five left , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 05L$" within 30
+expect speech "^Cross runway zero five left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 05L vacated$" within 30
+expect speech "continue taxi to runway zero five right" within 60
+seconds 5
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"[Cc]ontact ground on one two two decimal one", "^KLEINE BROGEL Ground, .*taxi",
                       "^KLEINE BROGEL Ground, .*holding short runway zero five left", "^Cross runway zero five left",
