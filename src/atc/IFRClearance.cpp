@@ -605,6 +605,10 @@ void RequestIFRClearanceGot(pilot* f) {
     if (!f) return;
     f->isIFRCleared = 1;
     f->isRadioBusy = 0;
+    // Sent to ground on the frequency already tuned (ground and the tower share it): the
+    // pilot is there, and nothing is left to tune.
+    if (f->frequenzaObiettivoHandoffOnly != 0.0 && sameFrequency(f->frequenzaObiettivoHandoffOnly, actualFrequency))
+        f->frequenzaObiettivoHandoffOnly = 0.0;
     // A clearance picked up in the air leaves the flow in its airborne phase.
     if (f->flightPhase == FlightPhase::Departure) atcFlow.Transition(ATCPhase::GROUND_READY);
     resetVoiceToPilot();

@@ -61,13 +61,21 @@ bool arrivalSide(const pilot* f) {
     return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
 }
 
+// Whether the tower answers on the tuned frequency: it is a tower's, and not one ground
+// shares with the tower at a step where ground works the flight.
+bool towerAnswers(const pilot* f) {
+    const double tuned = f->actualFrequency;
+    return tuned != 0.0 && (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency) &&
+           !TunedTowerStandsForGround(f);
+}
+
 // The controller a crossing call names: the one that answers on the tuned frequency at the
 // airport the aircraft taxies at (a tower alone, or a delivery that also gives the taxi where
 // there is no ground), "Ground" where no controller there lists it.
 const char* crossingStation(const pilot* f) {
     const double tuned = f->actualFrequency;
     if (tuned == 0.0) return "Ground";
-    if (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency) return "Tower";
+    if (towerAnswers(f)) return "Tower";
     const Parser& airport = arrivalSide(f) ? f->arrivalAirport : f->departureAirport;
     if (AirportListsFrequency(airport, FrequencyFilterType::GROUND, tuned)) return "Ground";
     if (AirportListsFrequency(airport, FrequencyFilterType::TOWER, tuned)) return "Tower";
@@ -238,10 +246,7 @@ void Ground_AnnounceHoldShortRunway(pilot* f) {
     lastReportedIndex = f->currentCrossingIndex;
     lastReportedAt = now;
 
-    FrequencyFilterType facility = FrequencyFilterType::GROUND;
-    const double tuned = f->actualFrequency;
-    if (tuned != 0.0 && (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency))
-        facility = FrequencyFilterType::TOWER;
+    const FrequencyFilterType facility = towerAnswers(f) ? FrequencyFilterType::TOWER : FrequencyFilterType::GROUND;
     const char* station = crossingStation(f);
     char text[512];
     std::snprintf(text, sizeof text, "%s %s, %s, holding short runway *%s*.", GroundAirportName(f), station,

@@ -39,10 +39,22 @@ inline int TalkSeconds(const char* text, int withoutSpeech) {
     return isSpeechActivated ? static_cast<int>(std::strlen(text)) / 7 : withoutSpeech;
 }
 
-// TOWER when COM1 is on the departure airport's tower frequency, else GROUND.
+// Whether COM1, on a tower's frequency, stands for ground there: ground shares the tower's
+// frequency and the flight is at a step where ground works it (taxiing out, or off the
+// runway after landing).
+inline bool TunedTowerStandsForGround(const pilot* flight) {
+    const double tuned = flight->actualFrequency;
+    return flight->actualFrequencyName == "GROUND" && tuned != 0.0 &&
+           (tuned == flight->departureAirport.groundFrequency || tuned == flight->arrivalAirport.groundFrequency);
+}
+
+// TOWER when COM1 is on the departure airport's tower frequency and the tower works the
+// flight there, else GROUND.
 inline FrequencyFilterType GroundOrTower(const pilot* flight) {
     const double tower = flight->departureAirport.towerFrequency;
-    return tower > 0.0 && flight->actualFrequency == tower ? FrequencyFilterType::TOWER : FrequencyFilterType::GROUND;
+    return tower > 0.0 && flight->actualFrequency == tower && !TunedTowerStandsForGround(flight)
+               ? FrequencyFilterType::TOWER
+               : FrequencyFilterType::GROUND;
 }
 
 // A message record on a facility with its text (cut to fit).

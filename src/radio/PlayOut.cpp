@@ -355,9 +355,20 @@ void Radio_ReleaseAndWatchReadback(pilot& flight) {
 
 bool Radio_HeardOnTunedFacility(FrequencyFilterType facility, const pilot& flight) {
     const FrequencyFilterType filter = FoldFrequencyFilter(facility);
-    return filter == FoldFrequencyFilter(FreqFilterFromString(actualFrequencyName)) ||
-           facility == FrequencyFilterType::ALL ||
-           (filter == FrequencyFilterType::CENTER && equalNonZero(flight.frequenzaCenter, actualFrequency));
+    const FrequencyFilterType tuned = FoldFrequencyFilter(FreqFilterFromString(actualFrequencyName));
+    // Where the departure's ground and tower work one frequency, the pilot tuned to it hears
+    // them both while he is theirs: a crossing asked of the tower on the way out, ground's
+    // answer to a report given at the holding point.
+    const Parser& dep = flight.departureAirport;
+    const auto groundOrTower = [](FrequencyFilterType t) {
+        return t == FrequencyFilterType::GROUND || t == FrequencyFilterType::TOWER;
+    };
+    const bool sharedGroundTower = flight.flightPhase == FlightPhase::Departure && !flight.HandoffTorreComunicato &&
+                                   equalNonZero(dep.groundFrequency, actualFrequency) &&
+                                   dep.towerFrequency == dep.groundFrequency;
+    return filter == tuned || facility == FrequencyFilterType::ALL ||
+           (filter == FrequencyFilterType::CENTER && equalNonZero(flight.frequenzaCenter, actualFrequency)) ||
+           (sharedGroundTower && groundOrTower(filter) && groundOrTower(tuned));
 }
 
 void Radio_PlayNextMessage(pilot& flight) {

@@ -46,8 +46,9 @@ void Radio_UpdateTunedFacility(pilot& flight);
 // nothing open), and reminds the pilot of a readback not given in time.
 void Radio_ReleaseAndWatchReadback(pilot& flight);
 // Whether a message for `facility` is heard on the tuned facility (actualFrequencyName):
-// both the same after the fall-back of FoldFrequencyFilter, a message for ALL, or a CENTER
-// message with the Center's frequency tuned.
+// both the same after the fall-back of FoldFrequencyFilter, a message for ALL, a CENTER
+// message with the Center's frequency tuned, or on the way out a GROUND or TOWER message on
+// the one frequency the departure's ground and tower share.
 bool Radio_HeardOnTunedFacility(FrequencyFilterType facility, const pilot& flight);
 // Takes and plays at most one due message.
 void Radio_PlayNextMessage(pilot& flight);

@@ -124,7 +124,8 @@ TEST_F(FacilityFrequencyTest, ATowerAloneIsCalledTower) {
 // flow is heard on the frequency the pilot was sent to: delivery before the clearance,
 // ground after it (delivery's own frequency at an airport without ground, where delivery
 // said "contact me again"), the tower from the holding point on; at a destination the tower
-// until the runway is vacated, and the tower for the taxi-in where there is no ground.
+// until the runway is vacated, and the tower for the taxi-in where there is no ground. Ground
+// and tower on one frequency are both heard there on the way out.
 TEST_F(FacilityFrequencyTest, ASharedFrequencyStandsForTheFacilityTheFlowExpects) {
     enum Step { kBeforeClearance, kCleared, kHoldingPoint, kLanding, kVacated };
     struct Case {
@@ -153,12 +154,21 @@ TEST_F(FacilityFrequencyTest, ASharedFrequencyStandsForTheFacilityTheFlowExpects
          true},
         {"ground on the tower's", groundIsTower, kCleared, 119700, FrequencyFilterType::GROUND, "GROUND", true},
         {"ground on the tower's", groundIsTower, kHoldingPoint, 119700, FrequencyFilterType::TOWER, "TOWER", true},
+        // On the way out both are heard there: the tower asked for a crossing while taxiing,
+        // ground answering a report given at the holding point.
+        {"ground on the tower's", groundIsTower, kCleared, 119700, FrequencyFilterType::TOWER, "GROUND", true},
+        {"ground on the tower's", groundIsTower, kHoldingPoint, 119700, FrequencyFilterType::GROUND, "TOWER", true},
+        {"ground on the tower's", groundIsTower, kCleared, 119700, FrequencyFilterType::APPROACH, "GROUND", false},
+        {"ground apart", seattle, kCleared, 121700, FrequencyFilterType::TOWER, "GROUND", false},
         {"delivery's own", seattle, kCleared, 128000, FrequencyFilterType::DELIVERY, "DELIVERY", true},
         {"delivery's own", seattle, kCleared, 128000, FrequencyFilterType::GROUND, "DELIVERY", false},
         {"destination ground on the tower's", groundIsTower, kLanding, 119700, FrequencyFilterType::TOWER, "TOWER",
          true},
         {"destination ground on the tower's", groundIsTower, kVacated, 119700, FrequencyFilterType::GROUND, "GROUND",
          true},
+        // The destination's tower keeps the frequency until the runway is vacated.
+        {"destination ground on the tower's", groundIsTower, kLanding, 119700, FrequencyFilterType::GROUND, "TOWER",
+         false},
         {"destination without ground", towerAlone, kLanding, 118300, FrequencyFilterType::TOWER, "TOWER", true},
         {"destination without ground", towerAlone, kVacated, 118300, FrequencyFilterType::GROUND, "TOWER", true},
     };

@@ -9,7 +9,10 @@
 //  - Bilbao (LEBB), whose delivery works on ground's frequency, and Airlake (KLVN), whose
 //    delivery has no ground beside it: the start-up asked where delivery sent the pilot;
 //  - Bratislava (LZIB), which has no ground frequency: a pilot who lands without ever
-//    calling the tower reads back the tower's taxi instruction.
+//    calling the tower reads back the tower's taxi instruction;
+//  - Kleine Brogel (EBBL) and Boscombe Down (EGDM), whose ground and tower share one
+//    frequency: the pilot sent to ground on the frequency he is on asks for the taxi there,
+//    and at Kleine Brogel crosses 05L and departs from 05R without tuning anything.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -102,6 +105,25 @@ std::string filedAndCleared(const std::string& from, const std::string& to) {
            "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\n"
            "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n"
            "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 600\n"
+           "expect speech \"readback correct\" within 90\nseconds 2\n";
+}
+
+// The opening of a flight from a stand of `from` on COM1 `com1`, engines running: a VFR
+// plan to `to` filed with runway `runway` picked in the dialog the filing opens, its
+// clearance read back.
+std::string clearedForRunway(const std::string& place, const std::string& com1, const std::string& from,
+                             const std::string& to, const std::string& runway) {
+    return "place " + place +
+           "\nset sim/weather/aircraft/wind_now_direction_degt 50\nset sim/weather/wind_direction_degt 50\n"
+           "set sim/cockpit2/gauges/indicators/wind_speed_kts 8\nset sim/flightmodel/engine/ENGN_running 1,1\n"
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+           com1 + "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + from +
+           "' within 1\nseconds 3\nclick-text \"^File flight plan$\" within 10\nframes 2\nclick-text \"^" + from +
+           "$\"\nkey TAB\ntype " + to +
+           "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\nclick-text \"^VFR$\"\n"
+           "click-text \"^Insert Flightplan$\"\nclick-text \"^Runway " +
+           runway +
+           "$\" within 600\nseconds 2\nclick-text \"^Confirm$\" within 600\nanswer-readbacks on\n"
            "expect speech \"readback correct\" within 90\nseconds 2\n";
 }
 
@@ -238,6 +260,50 @@ TEST(FrequencyDeadEndsScenario, WithoutGroundAPilotWhoNeverCalledTheTowerReadsBa
     expectInOrder(f, {"approach on one tree four decimal niner tree", "[Tt]ower on one one eight decimal tree",
                       "^november seven tree eight victor lima , .*taxi to", "^[Tt]axi to .*november seven"});
     EXPECT_EQ(transcript(f).find("Stefanik Tower, "), std::string::npos) << "the tower was never called";
+}
+
+// Kleine Brogel's ground and tower share 122.100. The clearance sends the pilot to ground
+// on it; without tuning anything he asks for the taxi and is told to hold short of 05L on
+// the way to 05R, asks to cross it and is cleared, reports it vacated at the holding point
+// of 05R (ground answers there) and is cleared for take-off on the same frequency. Before,
+// the hand-off to ground waited for a tune that never came and the taxi request went
+// unanswered; then the crossing, asked of the tower while ground had the flight, was never
+// heard.
+TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyTheUserTaxiesCrossesAndDepartsOnIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("ebbl-shared", {"EBBL", "EBLG"},
+                         clearedForRunway("51.16340524 5.45460890 73.36", "122100", "EBBL", "EBLG", "05R") +
+                             R"scn(click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero five left , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 05L$" within 30
+expect speech "^Cross runway zero five left , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 05L vacated$" within 30
+expect speech "continue taxi to runway zero five right" within 60
+seconds 5
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"[Cc]ontact ground on one two two decimal one", "^KLEINE BROGEL Ground, .*taxi",
+                      "^KLEINE BROGEL Ground, .*holding short runway zero five left", "^Cross runway zero five left",
+                      "^KLEINE BROGEL Tower, .*ready", "cleared for takeoff"});
+}
+
+// Boscombe Down's ground and tower share 130.750: the pilot sent to ground on it asks for
+// the taxi without tuning anything, and ground answers.
+TEST(FrequencyDeadEndsScenario, AtBoscombeDownTheTaxiIsAnsweredOnTheFrequencyGroundSharesWithTheTower) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("egdm-shared", {"EGDM", "EGHH"},
+                         clearedForRunway("51.1576120 -1.7508417 56", "130750", "EGDM", "EGHH", "05") +
+                             "click-text \"^Request taxi$\" within 30\n"
+                             "expect speech \"[Tt]axi .*, november seven tree eight victor lima \\.$\" within 90\n");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(
+        f, {"[Cc]ontact ground on one tree zero decimal seven five", "^Boscombe Down Ground, .*taxi", "[Tt]axi "});
 }
 
 }  // namespace file_FrequencyDeadEndsScenarioTest
