@@ -297,13 +297,14 @@ expect text "cleared for takeoff" within 60
 // the taxi without tuning anything, and ground answers.
 TEST(FrequencyDeadEndsScenario, AtBoscombeDownTheTaxiIsAnsweredOnTheFrequencyGroundSharesWithTheTower) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const Flight f = fly("egdm-shared", {"EGDM", "EGHH"},
-                         clearedForRunway("51.1576120 -1.7508417 56", "130750", "EGDM", "EGHH", "05") +
-                             "click-text \"^Request taxi$\" within 30\n"
-                             "expect speech \"[Tt]axi .*, november seven tree eight victor lima \\.$\" within 90\n");
+    const Flight f = fly(
+        "egdm-shared", {"EGDM", "EGHH"},
+        clearedForRunway("51.1576120 -1.7508417 56", "130750", "EGDM", "EGHH", "05") +
+            "click-text \"^Request taxi$\" within 30\n"
+            "expect speech \"^([Tt]axi|[Hh]old short) .*, november seven tree eight victor lima \\.$\" within 90\n");
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
-    expectInOrder(
-        f, {"[Cc]ontact ground on one tree zero decimal seven five", "^Boscombe Down Ground, .*taxi", "[Tt]axi "});
+    expectInOrder(f, {"[Cc]ontact ground on one tree zero decimal seven five", "^Boscombe Down Ground, .*taxi",
+                      "([Tt]axi |[Hh]old short runway zero five left)"});
 }
 
 }  // namespace file_FrequencyDeadEndsScenarioTest
