@@ -268,8 +268,8 @@ void Ground_AnnounceCrossRunway(pilot* f) {
         float range = 0.0f;
         // Each runway crossed from this bar is asked about; the first in conflict is held for.
         const pilot::runwayCrossing* conflict = nullptr;
-        for (int k = f->currentCrossingIndex; k < RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex) && !conflict;
-             ++k) {
+        const int end = RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex);
+        for (int k = f->currentCrossingIndex; k < end && !conflict; ++k) {
             const pilot::runwayCrossing& m = f->runwayCrossings[static_cast<std::size_t>(k)];
             if (RunwayTraffic_Evaluate(f, m.name.c_str(), traffic, &range, c->trafficHold, reason, own)) conflict = &m;
         }

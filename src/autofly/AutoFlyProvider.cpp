@@ -432,13 +432,14 @@ void stopAtTheLightsEnd(AutoFlyTarget* t) {
     if (!c || !c->approachConf || c->holdShortReached || c->crossingCleared || c->isTakeoffRunwayEntry ||
         c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
         return;
-    AutoFlyGuideProjection proj;
-    if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, t->presentLat, t->presentLon) || !(proj.distanceM < 8.0)) return;
     const pilot::linePoint& bar = taxiGuide[static_cast<std::size_t>(c->guideIndex)];
     const float dM =
         AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, bar.lat, bar.lon) * static_cast<float>(kMetresPerNm);
-    if (proj.segmentIndex >= c->guideIndex && dM > kAtTheBarM) return;  // already past it
+    // Far from the bar nothing slows, and the frame's walk over the lights is spared.
     if (dM > kSlowForTheBarFromM) return;
+    AutoFlyGuideProjection proj;
+    if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, t->presentLat, t->presentLon) || !(proj.distanceM < 8.0)) return;
+    if (proj.segmentIndex >= c->guideIndex && dM > kAtTheBarM) return;  // already past it
     if (dM <= kAtTheBarM) {
         holdTarget(t);
         return;

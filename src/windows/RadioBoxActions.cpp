@@ -158,7 +158,7 @@ void DialogControl_HandleTag(int tag) {
             if (i >= 0) {
                 // The runways crossed from one bar, vacated together, in one report.
                 CopyText(name, RunwayCrossing_SharedBarRunways(&f, i, "* and runway *").c_str());
-                for (int k = i; k < RunwayCrossing_SharedBarEnd(&f, i); ++k)
+                for (int k = i, end = RunwayCrossing_SharedBarEnd(&f, i); k < end; ++k)
                     f.runwayCrossings[static_cast<size_t>(k)].vacatedReported = true;
             }
             Ground_AnnounceRunwayVacated(&f, name);
