@@ -12,11 +12,14 @@
 //    calling the tower reads back the tower's taxi instruction;
 //  - Kleine Brogel (EBBL) and Boscombe Down (EGDM), whose ground and tower share one
 //    frequency: the pilot sent to ground on the frequency he is on asks for the taxi there,
-//    and at Kleine Brogel crosses 05L and departs from 05R without tuning anything.
+//    and at Kleine Brogel crosses 05L and departs from 05R without tuning anything; arriving
+//    at Kleine Brogel, the pilot sent to ground on the frequency the tower gave him calls
+//    ground there once off the runway, and is answered.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -48,22 +51,19 @@ std::string realRoot(const std::string& tag, const std::vector<std::string>& air
     return root;
 }
 
-// A user's flight (the plugin as shipped, speech on, no SID or STAR): the process, what the
-// simulator was asked to say in order, and the flow's phases from the log.
+// A flight: the process, what the simulator was asked to say in order, and the flow's phases
+// from the log.
 struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::string> said;
     std::string phases;
 };
 
-Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario) {
-    const std::string root =
-        realRoot(tag, airports,
-                 "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                 "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+// `scenario` flown in the simulator root `root` with the plugin `plugin`.
+Flight flyIn(const std::string& root, const std::string& tag, const std::string& scenario, const char* plugin) {
     const std::string file = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
     Flight f;
-    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL,
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", plugin,
                                          "--scenario", file, "--fps", "10", "--verbose"});
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     std::istringstream in(f.process.output);
@@ -75,6 +75,17 @@ Flight fly(const std::string& tag, const std::vector<std::string>& airports, con
     for (std::sregex_iterator it(log.begin(), log.end(), transition), end; it != end; ++it)
         f.phases += (f.phases.empty() ? (*it)[1].str() + " " : " ") + (*it)[2].str();
     return f;
+}
+
+// A user's flight (the plugin as shipped, speech on, no SID or STAR), with `moreSettings`
+// added to the last section of the settings.
+Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario,
+           const std::string& moreSettings = "") {
+    const std::string root = realRoot(tag, airports,
+                                      "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                                      "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n" +
+                                          moreSettings);
+    return flyIn(root, tag, scenario, VORLANE_XPL);
 }
 
 std::string transcript(const Flight& f) {
@@ -305,6 +316,187 @@ TEST(FrequencyDeadEndsScenario, AtBoscombeDownTheTaxiIsAnsweredOnTheFrequencyGro
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"[Cc]ontact ground on one tree zero decimal seven five", "^Boscombe Down Ground, .*taxi",
                       "([Tt]axi |[Hh]old short runway zero five left)"});
+}
+
+namespace {
+
+// Kleine Brogel's stand Alpha1, north-west of 05L.
+constexpr double kAlpha1Lat = 51.16340524, kAlpha1Lon = 5.45460890;
+
+// Metres between two points a few kilometres apart at most.
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    const double north = (lat2 - lat1) * 111120.0;
+    const double east = (lon2 - lon1) * 111120.0 * std::cos(lat1 * 3.14159265358979 / 180.0);
+    return std::hypot(north, east);
+}
+
+// Where the last follow-lights of a run stopped ("lat lon"), empty when none ran.
+std::string lightsEnd(const std::string& output) {
+    static const std::regex stopped("follow-lights: stopped [^\n]* at ([0-9.-]+ [0-9.-]+) heading");
+    std::string at;
+    for (std::sregex_iterator it(output.begin(), output.end(), stopped), end; it != end; ++it) at = (*it)[1];
+    return at;
+}
+
+}  // namespace
+
+// Zoersel (a tower alone, 123.800) to Kleine Brogel, whose ground and tower share 122.100.
+// The user files a VFR plan at Zoersel's 05 and is cleared there, takes off, and calls Center,
+// then Kleine Brogel's Approach (122.500) and its tower as each hands him on; flying the
+// approach along the FMS he is cleared to land on 05L, lands, and leaves it to the north-west
+// by the taxiway 1,750 m down. The tower told him to contact ground on 122.100 once off the
+// runway, the frequency he is on: without tuning anything he picks Alpha1 on the parking map,
+// calls ground, is told the way, reads it back and follows the lights to the stand.
+TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyAUserLandsAndTaxiesInOnIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("ebbl-arrival", {"EBZR", "EBBL"}, R"scn(place 51.25700 4.73970 50
+set sim/weather/aircraft/wind_now_direction_degt 50
+set sim/weather/wind_direction_degt 50
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123800
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'EBZR' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^EBZR$"
+key TAB
+type EBBL
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 30
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+expect text "cleared for takeoff" within 60
+fly-to 51.2650 4.7560 500 80 within 120
+expect speech "[Cc]enter on one tree four decimal six five" within 120
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 134650
+fly-to 51.2000 5.0000 2500 140 within 400
+expect speech "one two two decimal five" within 300
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
+click-text "^Approach initial call$" within 60
+fly-fms 140 until "[Tt]ower on 122\.100" within 900
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
+click-text "^Tower initial call$" within 60
+fly-fms 120 until "cleared to land" within 900
+fly-to 51.143713 5.422314 600 100 within 300
+land 51.16247694 5.45860908 50.5
+taxi-to 51.16960363 5.47239429 20
+taxi-to 51.17067737 5.47080135 10
+expect text "Click a parking spot to select" within 60
+point-beside-text -8 3 "^Alpha1$"
+frames 3
+click-beside-text -8 3 "^Alpha1$"
+expect text "^Selected: Alpha1" within 30
+click-text "^Confirm$"
+click-text "^Ground initial call$" within 30
+expect speech "^[Tt]axi to .*november seven tree eight victor lima" within 120
+seconds 5
+follow-lights 15 within 900
+)scn",
+                         "manualParkingSelection=true\n");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"^KLEINE BROGEL Tower, ", "cleared to land",
+                      "vacate runway zero five left , contact ground on one two two decimal one zero zero +when vacated",
+                      "^Vacating runway zero five left , ground on one two two decimal one zero zero",
+                      "^KLEINE BROGEL Ground, .*runway zero five left +vacated, request taxi to parking alfa lima papa",
+                      "^november seven tree eight victor lima , taxi to (parking |stand )?alpha1",
+                      "^[Tt]axi to (parking )?alpha1, november seven tree eight victor lima"});
+    EXPECT_NE(f.phases.find("LANDED"), std::string::npos) << f.phases;
+    const std::string end = lightsEnd(f.process.output);
+    ASSERT_FALSE(end.empty()) << tail(f.process.output);
+    double lat = 0, lon = 0;
+    std::istringstream(end) >> lat >> lon;
+    EXPECT_LT(metresBetween(lat, lon, kAlpha1Lat, kAlpha1Lon), 25.0) << "the lights ended at " << end;
+}
+
+// The robot user (AutoFly engaged, the test build in developer mode) on the approach to
+// Kleine Brogel's 05L: the plan from Antwerp filed in the air 13 nm out, Approach on 122.500
+// and the tower on 122.100 worked, the landing cleared and flown. After the landing the tower
+// sends the aircraft to ground on 122.100, where it already is: once off the runway ground is
+// called there and answers with the way to the stand, read back; no hand-off is left pending
+// and no readback timed out.
+TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyTheRobotUserIsAnsweredByGroundAfterLanding) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = realRoot("ebbl-robot", {"EBAW", "EBBL"},
+                                      "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n"
+                                      "[Radio]\ncheckSquawkCode=false\n");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
+    const Flight f = flyIn(root, "ebbl-robot", R"scn(place 51.011197 5.165986 50
+terrain airports
+set sim/weather/aircraft/wind_now_direction_degt 50
+set sim/weather/wind_direction_degt 50
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'EBBL' within 1
+seconds 2
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^EBBL$"
+key ctrl+a
+type EBAW
+key TAB
+key ctrl+a
+type EBBL
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 30
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "BBL09"
+click-text "^Manual runway selection$"
+fly-to 51.016497 5.176239 600 140 within 60
+pace 1
+click-text "^Insert Flightplan$"
+expect log "In-flight FP filing: departure runway set" within 60
+pace 0
+fly-to 51.043 5.227505 2000 140 within 120
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+expect log "runway 05L vacated" within 600
+expect speech "^[Tt]axi to .*Delta one two tree four" within 300
+seconds 5
+)scn",
+                           VORLANE_TEST_XPL);
+    const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n--- autopilot log ---\n"
+                                     << autopilot.substr(autopilot.size() > 20000 ? autopilot.size() - 20000 : 0);
+    expectInOrder(f, {"contact ground on one two two decimal one zero zero +when vacated",
+                      "^Vacating runway zero five left , ground on one two two decimal one zero zero",
+                      "^KLEINE BROGEL Ground, .*runway zero five left +vacated, request taxi to parking",
+                      "^Delta one two tree four , .*taxi to", "^[Tt]axi to .*Delta one two tree four"});
+    size_t at = 0;
+    for (const char* event : {"[EVENT=CLEARED_TO_LAND]", "[EVENT=TOUCHDOWN]", "[EVENT=RUNWAY_VACATED]"}) {
+        const size_t found = autopilot.find(event, at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(autopilot.find("HANDOFF_STUCK"), std::string::npos) << "a request nobody answered";
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
 }
 
 }  // namespace file_FrequencyDeadEndsScenarioTest
