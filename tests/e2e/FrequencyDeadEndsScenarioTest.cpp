@@ -63,8 +63,8 @@ struct Flight {
 Flight flyIn(const std::string& root, const std::string& tag, const std::string& scenario, const char* plugin) {
     const std::string file = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
     Flight f;
-    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", plugin,
-                                         "--scenario", file, "--fps", "10", "--verbose"});
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", plugin, "--scenario",
+                                         file, "--fps", "10", "--verbose"});
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     std::istringstream in(f.process.output);
     std::smatch m;
@@ -119,16 +119,22 @@ std::string filedAndCleared(const std::string& from, const std::string& to) {
            "expect speech \"readback correct\" within 90\nseconds 2\n";
 }
 
+// The aircraft placed at `place` ("lat lon heading"), engines running, COM1 on `com1`, the
+// wind from 050 degrees at 8 kt.
+std::string placedInWind50(const std::string& place, const std::string& com1) {
+    return "place " + place +
+           "\nset sim/weather/aircraft/wind_now_direction_degt 50\nset sim/weather/wind_direction_degt 50\n"
+           "set sim/cockpit2/gauges/indicators/wind_speed_kts 8\nset sim/flightmodel/engine/ENGN_running 1,1\n"
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+           com1 + "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n";
+}
+
 // The opening of a flight from a stand of `from` on COM1 `com1`, engines running: a VFR
 // plan to `to` filed with runway `runway` picked in the dialog the filing opens, its
 // clearance read back.
 std::string clearedForRunway(const std::string& place, const std::string& com1, const std::string& from,
                              const std::string& to, const std::string& runway) {
-    return "place " + place +
-           "\nset sim/weather/aircraft/wind_now_direction_degt 50\nset sim/weather/wind_direction_degt 50\n"
-           "set sim/cockpit2/gauges/indicators/wind_speed_kts 8\nset sim/flightmodel/engine/ENGN_running 1,1\n"
-           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
-           com1 + "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\nexpect log found '" + from +
+    return placedInWind50(place, com1) + "expect log found '" + from +
            "' within 1\nseconds 3\nclick-text \"^File flight plan$\" within 10\nframes 2\nclick-text \"^" + from +
            "$\"\nkey TAB\ntype " + to +
            "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\nclick-text \"^VFR$\"\n"
@@ -349,34 +355,9 @@ std::string lightsEnd(const std::string& output) {
 // calls ground, is told the way, reads it back and follows the lights to the stand.
 TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyAUserLandsAndTaxiesInOnIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const Flight f = fly("ebbl-arrival", {"EBZR", "EBBL"}, R"scn(place 51.25700 4.73970 50
-set sim/weather/aircraft/wind_now_direction_degt 50
-set sim/weather/wind_direction_degt 50
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123800
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'EBZR' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^EBZR$"
-key TAB
-type EBBL
-key TAB
-key TAB
-key TAB
-key END
-key BACK
-type 30
-click-text "^VFR$"
-click-text "^Manual runway selection$"
-click-text "^Insert Flightplan$"
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 600
-expect speech "readback correct" within 90
-seconds 2
-click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+    const Flight f = fly("ebbl-arrival", {"EBZR", "EBBL"},
+                         placedInWind50("51.25700 4.73970 50", "123800") + filedAndCleared("EBZR", "EBBL") +
+                             R"scn(click-text "^(Request takeoff|Report ready for takeoff)$" within 30
 expect text "cleared for takeoff" within 60
 fly-to 51.2650 4.7560 500 80 within 120
 expect speech "[Cc]enter on one tree four decimal six five" within 120
@@ -409,12 +390,13 @@ follow-lights 15 within 900
 )scn",
                          "manualParkingSelection=true\n");
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
-    expectInOrder(f, {"^KLEINE BROGEL Tower, ", "cleared to land",
-                      "vacate runway zero five left , contact ground on one two two decimal one zero zero +when vacated",
-                      "^Vacating runway zero five left , ground on one two two decimal one zero zero",
-                      "^KLEINE BROGEL Ground, .*runway zero five left +vacated, request taxi to parking alfa lima papa",
-                      "^november seven tree eight victor lima , taxi to (parking |stand )?alpha1",
-                      "^[Tt]axi to (parking )?alpha1, november seven tree eight victor lima"});
+    expectInOrder(f,
+                  {"^KLEINE BROGEL Tower, ", "cleared to land",
+                   "vacate runway zero five left , contact ground on one two two decimal one zero zero +when vacated",
+                   "^Vacating runway zero five left , ground on one two two decimal one zero zero",
+                   "^KLEINE BROGEL Ground, .*runway zero five left +vacated, request taxi to parking alfa lima papa",
+                   "^november seven tree eight victor lima , taxi to (parking |stand )?alpha1",
+                   "^[Tt]axi to (parking )?alpha1, november seven tree eight victor lima"});
     EXPECT_NE(f.phases.find("LANDED"), std::string::npos) << f.phases;
     const std::string end = lightsEnd(f.process.output);
     ASSERT_FALSE(end.empty()) << tail(f.process.output);
@@ -435,14 +417,8 @@ TEST(FrequencyDeadEndsScenario, WhereGroundAndTowerShareAFrequencyTheRobotUserIs
                                       "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n"
                                       "[Radio]\ncheckSquawkCode=false\n");
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
-    const Flight f = flyIn(root, "ebbl-robot", R"scn(place 51.011197 5.165986 50
-terrain airports
-set sim/weather/aircraft/wind_now_direction_degt 50
-set sim/weather/wind_direction_degt 50
-set sim/cockpit2/gauges/indicators/wind_speed_kts 8
-set sim/flightmodel/engine/ENGN_running 1,1
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+    const Flight f =
+        flyIn(root, "ebbl-robot", placedInWind50("51.011197 5.165986 50", "122100") + R"scn(terrain airports
 expect log found 'EBBL' within 1
 seconds 2
 click-text "^File flight plan$" within 10
@@ -480,7 +456,7 @@ expect log "runway 05L vacated" within 600
 expect speech "^[Tt]axi to .*Delta one two tree four" within 300
 seconds 5
 )scn",
-                           VORLANE_TEST_XPL);
+              VORLANE_TEST_XPL);
     const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n--- autopilot log ---\n"
                                      << autopilot.substr(autopilot.size() > 20000 ? autopilot.size() - 20000 : 0);
