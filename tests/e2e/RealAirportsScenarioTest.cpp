@@ -2321,4 +2321,45 @@ TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheS
         << af.substr(reached, 300);
 }
 
+// Punta Arenas (X-Plane 12 layout), to 19: the way from Apron Start 4 along N meets runway
+// 07/25 where it crosses 01/19, some 600 m from 19's threshold, and goes onto 19 there; the
+// one place to hold short of both is the bar on N. A VFR pilot who follows the lights is told
+// to hold short there, asks for both runways at the bar, is cleared across 07 onto 19 with a
+// report at the holding point, follows the lights along 19 to where they end, is handed to
+// the tower and cleared for take-off. Before, ground cleared 07 alone; the lights then ended
+// a few metres on at the same bar, where the entry onto 19 waited for a request the radio
+// box never offered (07, not yet crossed, was not reported vacated): nothing to press.
+TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsClearedWithIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realbarentry-scci", {"SCCI", "SCBA"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string both = "zero seven +and runway one niner";
+    const std::string scenario = testsupport::writeFile(
+        work, "scci19.scn",
+        scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
+            vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway zero seven") +
+            crossingCleared("cross runway 07 and runway 19", both) + R"scn(seconds 2
+follow-lights 15 within 600
+expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cross runway zero seven  and runway one niner , report"), std::string::npos)
+        << "ground's clearance names both runways and the report at the holding point";
+
+    // The lights ended at the bar short of both runways, then on 19's centre line.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "SCCI");
+    ASSERT_TRUE(ends.count("07") && ends.count("19"));
+    EXPECT_GT(std::fabs(northOf(ends.at("07"), stops[0])), 22.5) << "held short of 07, off its pavement";
+    EXPECT_GT(std::fabs(northOf(ends.at("19"), stops[0])), 22.5) << "held short of 19, off its pavement";
+    EXPECT_LT(std::fabs(northOf(ends.at("19"), stops[1])), 15.0) << "on 19 where the route ends";
+}
+
 }  // namespace file_RealAirportsScenarioTest
