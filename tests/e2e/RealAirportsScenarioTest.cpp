@@ -2362,4 +2362,30 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(northOf(ends.at("19"), stops[1])), 15.0) << "on 19 where the route ends";
 }
 
+// The same way at Punta Arenas with AutoFly and its robot user, engaged once the plan is filed
+// (to 19, picked in the runway dialog) and cleared, up to the take-off clearance: it asks for
+// 07 and 19 at their bar and is cleared across 07 onto 19 at once, never told off.
+TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realbarentry-af-scci", {"SCCI", "SCBA"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(
+        work, "scci19.scn",
+        scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
+            vfrCleared("SCBA", "45", "19") + R"scn(answer-readbacks off
+command Vorlane/autofly_toggle
+command Vorlane/autofly_speed_cycle
+command Vorlane/autofly_speed_cycle
+expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
+expect speech "^Cross runway zero seven +and runway one niner , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
+expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
+seconds 5
+)scn");
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+}
+
 }  // namespace file_RealAirportsScenarioTest
