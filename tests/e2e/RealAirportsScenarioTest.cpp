@@ -2337,7 +2337,7 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
     const std::string scenario = testsupport::writeFile(
         work, "scci19.scn",
         scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
-            vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway zero seven") +
+            vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway " + both) +
             crossingCleared("cross runway 07 and runway 19", both) + R"scn(seconds 2
 follow-lights 15 within 600
 expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
