@@ -1521,6 +1521,35 @@ TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossB
     EXPECT_EQ(pilotObj.currentCrossingIndex, -1) << "every crossing reported vacated on the way to the stand";
 }
 
+// The same way in, the aircraft rolling past the bar without a word and found on 14 where the
+// way goes across it: ground's call holds it short of both runways of that bar, 14 and 05L,
+// and the readback asked for names both, not 14 alone.
+TEST_F(DepartureTaxiTest, AnArrivalRollingPastABarOfTwoRunwaysIsHeldShortOfBoth) {
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
+    const auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 2u);
+    ASSERT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 2) << "14 and 05L held short of at one bar";
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.onGround = 1;
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.isRadioBusy = 0;
+    pilotObj.speed = 5.0f;
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.lat = crossings[0].isectLat;
+    pilotObj.lon = crossings[0].isectLon;
+    pipeline.clear();
+    CheckIsOnHoldShortRunway(&pilotObj);
+    ASSERT_FALSE(pipeline.isEmpty());
+    const messaggio m = pipeline.dequeueNext();
+    EXPECT_STREQ(m.text,
+                 "N738VL, you were not authorized to cross runway *14*. Hold short runway *14* and runway *05L*.");
+    EXPECT_STREQ(m.response, "Hold short runway *14* and runway *05L*, N738VL.");
+    pipeline.clear();
+}
+
 // Fresno (tests/fixtures/apt/KFAT.dat) to 11R from ramps north-east of it: no painted hold
 // line of 11R's end lies within reach of a taxi node, so the route is led to the runway's
 // node by that end. Taxiway B runs beside 11R on its far side, and the way along it crosses
