@@ -234,6 +234,15 @@ protected:
         ArrivalGround_TakeParking(&pilotObj, *stand);
         ArrivalGround_BuildRoute(&pilotObj);
     }
+    // The aircraft on the ground after its landing hand-off, cleared to taxi in, rolling at
+    // `speed` m/s.
+    static void taxiingIn(float speed) {
+        pilotObj.HandoffTorreComunicato = true;
+        pilotObj.onGround = 1;
+        pilotObj.isTaxiingApproved = 1;
+        pilotObj.speed = speed;
+        CopyText(pilotObj.nomeVolo, "N738VL");
+    }
     double nearestBarNm(double lat, double lon) const {
         double best = 1e9;
         for (const auto& b : pilotObj.departureAirport.holdShortPoints)
@@ -1468,12 +1477,8 @@ TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossB
     ASSERT_EQ(crossings[0].holdShortLat, crossings[1].holdShortLat);
     ASSERT_EQ(crossings[0].holdShortLon, crossings[1].holdShortLon);
 
-    pilotObj.HandoffTorreComunicato = true;
-    pilotObj.onGround = 1;
-    pilotObj.isTaxiingApproved = 1;
+    taxiingIn(3.0f);
     pilotObj.clearedToTakeOff = 0;
-    pilotObj.speed = 3.0f;
-    CopyText(pilotObj.nomeVolo, "N738VL");
     std::vector<std::string> cleared;  // the runways of each clearance, as ground named them
     std::string stuck, uncleared;
     double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
@@ -1532,12 +1537,8 @@ TEST_F(DepartureTaxiTest, AnArrivalRollingPastABarOfTwoRunwaysIsHeldShortOfBoth)
     const auto& crossings = pilotObj.runwayCrossings;
     ASSERT_GE(crossings.size(), 2u);
     ASSERT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 2) << "14 and 05L held short of at one bar";
-    pilotObj.HandoffTorreComunicato = true;
-    pilotObj.onGround = 1;
-    pilotObj.isTaxiingApproved = 1;
+    taxiingIn(5.0f);
     pilotObj.isRadioBusy = 0;
-    pilotObj.speed = 5.0f;
-    CopyText(pilotObj.nomeVolo, "N738VL");
     pilotObj.lat = crossings[0].isectLat;
     pilotObj.lon = crossings[0].isectLon;
     pipeline.clear();

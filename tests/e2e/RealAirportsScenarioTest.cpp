@@ -740,6 +740,14 @@ seconds 2
     expectHeldShortOnBothSides(run, root + kGlobalXp11, "SCBA", "27", -1.0);
 }
 
+// At Punta Arenas, where the route ends on the departure runway: ground's hand-off to the
+// tower heard and read back, COM1 set to the tower, and the take-off asked for and cleared.
+const std::string kTakeoffFromPuntaArenasTower =
+    "expect speech \"^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor "
+    "lima \\.$\" within 90\nseconds 2\nset sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700\n"
+    "click-text \"^(Report ready for takeoff|Request takeoff)$\" within 60\nexpect text \"cleared for takeoff\" "
+    "within 60\n";
+
 // Punta Arenas (X-Plane 12 layout): the taxi network has no hold-short line, and its way to
 // 07 runs along runway 12 from taxiway N onto 07, where it ends 600 m from the threshold (an
 // intersection departure). From N west of runway 01, a VFR pilot who follows the lights is
@@ -757,15 +765,10 @@ TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeof
         testsupport::writeFile(work, "scci.scn",
                                scenarioOpening("-53.00349400 -70.85861600 254.0", "70", "8", "1,1", "121900", "SCCI") +
                                    vfrCleared("SCBA", "45", "") + taxiHeldShort("[Hh]old short runway one two") +
-                                   crossingCleared("cross runway 12", "one two") + R"scn(seconds 2
-follow-lights 15 within 600
-click-text "^Report runway 12 vacated$" within 30
-expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
-click-text "^(Report ready for takeoff|Request takeoff)$" within 60
-expect text "cleared for takeoff" within 60
-)scn");
+                                   crossingCleared("cross runway 12", "one two") +
+                                   "seconds 2\nfollow-lights 15 within 600\nclick-text \"^Report runway 12 vacated$\" "
+                                   "within 30\n" +
+                                   kTakeoffFromPuntaArenasTower);
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -2338,14 +2341,8 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
         work, "scci19.scn",
         scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
             vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway " + both) +
-            crossingCleared("cross runway 07 and runway 19", both) + R"scn(seconds 2
-follow-lights 15 within 600
-expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
-click-text "^(Report ready for takeoff|Request takeoff)$" within 60
-expect text "cleared for takeoff" within 60
-)scn");
+            crossingCleared("cross runway 07 and runway 19", both) + "seconds 2\nfollow-lights 15 within 600\n" +
+            kTakeoffFromPuntaArenasTower);
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
