@@ -2325,7 +2325,7 @@ TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheS
 }
 
 // Punta Arenas (X-Plane 12 layout), to 19: the way from Apron Start 4 along N meets runway
-// 07/25 where it crosses 01/19, some 600 m from 19's threshold, and goes onto 19 there; the
+// 07/25 where it crosses 01/19, some 700 m from 19's threshold, and goes onto 19 there; the
 // one place to hold short of both is the bar on N. A VFR pilot who follows the lights is told
 // to hold short there, asks for both runways at the bar, is cleared across 07 onto 19 with a
 // report at the holding point, follows the lights along 19 to where they end, is handed to
@@ -2361,7 +2361,9 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
 
 // The same way at Punta Arenas with AutoFly and its robot user, engaged once the plan is filed
 // (to 19, picked in the runway dialog) and cleared, up to the take-off clearance: it asks for
-// 07 and 19 at their bar and is cleared across 07 onto 19 at once, never told off.
+// 07 and 19 at their bar and is cleared across 07 onto 19 at once, never told off. Before, it
+// was cleared across 07 alone, rolled on onto 19 with no clearance for it, reported 07 vacated
+// from 19, was told to hold short of the runway it stood on, and never reached the take-off.
 TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realbarentry-af-scci", {"SCCI", "SCBA"}, kAutoFly);
