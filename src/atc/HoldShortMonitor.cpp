@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
@@ -21,15 +23,19 @@ constexpr double kNoDistance = 999.0;
 
 bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
 
-void SendUnauthorizedCrossing(pilot* f, const pilot::runwayCrossing& c) {
+// The crossing at index k of the list, met without a clearance: the aircraft is told to hold
+// short of it and of every other runway held short of at its bar.
+void SendUnauthorizedCrossing(pilot* f, int k) {
+    const pilot::runwayCrossing& c = f->runwayCrossings[static_cast<std::size_t>(k)];
+    const std::string runways = RunwayCrossing_SharedBarRunways(f, k, "* and runway *");
     f->isRadioBusy = 1;
     radioBusySince = cachedElapsedTime;
     messaggio m = kEmptyMessage;
     m.id = kUnauthorizedCrossingId;
     FormatMessageText(m, "%s, you were not authorized to cross runway *%s*. Hold short runway *%s*.", f->nomeVolo,
-                      c.name.c_str(), c.name.c_str());
+                      c.name.c_str(), runways.c_str());
     char readback[512];
-    std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", c.name.c_str(), f->nomeVolo);
+    std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", runways.c_str(), f->nomeVolo);
     CopyText(m.response, readback);
     SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
     m.busy = 4;
@@ -116,7 +122,7 @@ void CheckIsOnHoldShortRunway(pilot* f) {
     }
     if (distIsect < 0.016 && !c.crossingCleared && !c.holdShortReached && f->speed > 2.0f) {
         c.holdShortReached = true;
-        SendUnauthorizedCrossing(f, c);
+        SendUnauthorizedCrossing(f, k);
     }
 }
 

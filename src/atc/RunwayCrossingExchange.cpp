@@ -57,6 +57,13 @@ std::string currentRunways(const pilot* f) {
     return RunwayCrossing_SharedBarRunways(f, f->currentCrossingIndex, "* and runway *");
 }
 
+// The last of the crossings from the current one that share its bar (the current one when
+// none does); only for a valid current crossing.
+const pilot::runwayCrossing& groupEnd(pilot* f) {
+    const int end = RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex);
+    return f->runwayCrossings[static_cast<std::size_t>(end - 1)];
+}
+
 bool arrivalSide(const pilot* f) {
     return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
 }
@@ -187,13 +194,20 @@ int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
     if (lead.isTakeoffRunwayEntry || (lead.holdShortLat == 0.0 && lead.holdShortLon == 0.0)) return end;
     for (; end < count; ++end) {
         const pilot::runwayCrossing& c = list[static_cast<std::size_t>(end)];
-        if (c.isTakeoffRunwayEntry || c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon) break;
+        // An entry onto the departure runway that is cleared as a crossing (the aircraft reports
+        // ready further along it) may close the group: crossing the runway before it from that
+        // bar takes the aircraft onto it.
+        const bool readyEntry = c.isTakeoffRunwayEntry && TaxiPathfinding_ClassifyTakeoffRunwayEntry(f, c) == 1;
+        if ((c.isTakeoffRunwayEntry && !readyEntry) || c.holdShortLat != lead.holdShortLat ||
+            c.holdShortLon != lead.holdShortLon)
+            break;
         if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
         // A runway met again is a meeting of its own, cleared on its own.
         bool metAgain = false;
         for (int k = first; k < end; ++k)
             metAgain = metAgain || sameRunway(list[static_cast<std::size_t>(k)].name, c.name);
         if (metAgain) break;
+        if (readyEntry) return end + 1;
     }
     return end;
 }
@@ -296,7 +310,8 @@ void Ground_AnnounceCrossRunway(pilot* f) {
         }
         c->trafficHold = false;
     }
-    const bool readyReport = !arrivalSide(f) && TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c);
+    // Runways crossed from a bar onto the departure runway are cleared as that entry is.
+    const bool readyReport = !arrivalSide(f) && TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, groupEnd(f));
     char text[512], readback[512];
     wordClearance(f, currentRunways(f), readyReport, text, readback);
     messaggio m = HeldMessage(kCrossingClearanceId, text, readback, GroundOrTower(f),
@@ -325,7 +340,7 @@ void Ground_AnnounceCrossRunwayReadBack(pilot* f) {
                 m.touchedCL = std::fabs(offset) < kCentreLineNm;
             }
         }
-        if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c)) {
+        if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, groupEnd(f))) {
             f->isOnHoldingPoint = 0;
             f->isPBApproved = 1;
             f->isTaxiingApproved = 1;

@@ -33,8 +33,11 @@ bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::r
 // Two runways met at one place (their pavements overlap there, or their ends lie side by
 // side) whose crossings stop at the same hold-short bar are held short of, cleared and
 // reported vacated together: one request and one clearance naming both, and one report once
-// the aircraft is clear of both. The crossings from `first` up to (not including) the index
-// returned share `first`'s bar; first + 1 when none does (or -1 for an index outside the list).
+// the aircraft is clear of both. An entry onto the departure runway cleared as a crossing
+// (the aircraft reports ready along it, not vacated) may be the last of them: then the group is
+// cleared as that entry is, and ends where it does. The crossings from `first` up to (not
+// including) the index returned share `first`'s bar; first + 1 when none does (or -1 for an
+// index outside the list).
 int RunwayCrossing_SharedBarEnd(const pilot* flight, int first);
 // The runways of the crossings that share the bar of crossing `first`, joined by `joiner`:
 // "* and runway *" inside a phrase's runway markup, " and runway " for a button's label.

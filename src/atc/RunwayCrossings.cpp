@@ -757,12 +757,13 @@ constexpr double kOnDepartureRunwayNm = 0.014;
 constexpr double kIntersectionReadyRadiusNm = 0.01;
 
 // The current crossing when it is a cleared ready-report entry not yet completed and the
-// aircraft is within the radius of its ready point; null otherwise.
+// aircraft is within the radius of its ready point; null otherwise. Runways crossed from the
+// entry's bar onto it are current with it: the entry is the last of them.
 pilot::runwayCrossing* ReadyEntryAtReadyPoint(pilot* f) {
     if (f == nullptr) return nullptr;
     const int k = f->currentCrossingIndex;
     if (k < 0 || k >= static_cast<int>(f->runwayCrossings.size())) return nullptr;
-    pilot::runwayCrossing& c = f->runwayCrossings[k];
+    pilot::runwayCrossing& c = f->runwayCrossings[RunwayCrossing_SharedBarEnd(f, k) - 1];
     if (!c.crossingCleared || c.vacatedReported || f->RunwayDeparture.name[0] == '\0') return nullptr;
     if (!TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return nullptr;
     double lat = f->RunwayDeparture.lat, lon = f->RunwayDeparture.lon;
@@ -803,9 +804,10 @@ bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* f) {
 void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
     pilot::runwayCrossing* c = ReadyEntryAtReadyPoint(f);
     if (c == nullptr) return;
-    c->vacatedReported = true;
     auto& list = f->runwayCrossings;
-    const int next = f->currentCrossingIndex + 1;
+    // The entry and the runways crossed onto it from its bar are done with.
+    const int next = RunwayCrossing_SharedBarEnd(f, f->currentCrossingIndex);
+    for (int k = f->currentCrossingIndex; k < next; ++k) list[k].vacatedReported = true;
     if (next < static_cast<int>(list.size())) {
         f->currentCrossingIndex = next;
         list[next].approachConf = false;

@@ -13,6 +13,7 @@
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/GroundExchange.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/TickState.h"
@@ -193,7 +194,12 @@ void RouteForClearance(pilot* f) {
     if (DepartureTaxi_AlreadyAtRunway(f)) return;
     TracciaTaxiPath(f);
     KeepForReadback(f);
+    // The hold-short bars are placed along the guide, so the clearance names together the
+    // runways held short of at one bar. The guide is shown, and the crossings followed, only
+    // once the clearance is read back.
+    TracciaTaxiGuide(f);
     DetectRunwayCrossings(f);
+    f->currentCrossingIndex = -1;
     taxiGuide.clear();
     TaxiArrows_Cleanup();
     AutoFlyProvider_ResetTaxiState(false);
@@ -345,7 +351,9 @@ TaxiClearanceWording ComposeTaxiClearance(pilot* f, const std::string& via, int 
     const ClearanceTable* table = &kContactTower;
     if (const pilot::runwayCrossing* hold = FirstHoldShort(f)) {
         w.kind = 'a';
-        w.holdShortRunway = hold->name;
+        // Every runway held short of at that bar, in the phrase's runway markup.
+        w.holdShortRunway =
+            RunwayCrossing_SharedBarRunways(f, static_cast<int>(hold - f->runwayCrossings.data()), "* and runway *");
         args.runway = w.holdShortRunway.c_str();
         table = &kHoldShort;
     } else if (TunedToDepartureTower(f)) {

@@ -10,6 +10,7 @@
 #include "atc/ApproachHandoff.h"
 #include "atc/ArrivalGround.h"
 #include "atc/CenterCalls.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
@@ -240,14 +241,20 @@ UnauthorizedCall UnauthorizedCrossing_BuildCall(const pilot* f, const std::strin
     call.id = kCrossingCallId;
     call.facility = "GROUND";
     if (next != nullptr) {
+        // Every runway held short of at the next crossing's bar is named.
+        const auto& list = f->runwayCrossings;
+        const bool listed = !list.empty() && next >= list.data() && next < list.data() + list.size();
+        const std::string ahead =
+            listed ? RunwayCrossing_SharedBarRunways(f, static_cast<int>(next - list.data()), "* and runway *")
+                   : next->name;
         if (allowShortForm && allowNonStandardPhraseology && Random_Draw() % 3 == 0)
             call.text = format("%s, that crossing was not approved. Continue taxi, hold short runway *%s*.",
-                               f->nomeVolo, next->name.c_str());
+                               f->nomeVolo, ahead.c_str());
         else
             call.text =
                 format("%s, you were not authorized to cross runway *%s*. Continue taxi, hold short runway *%s*.",
-                       f->nomeVolo, runway.c_str(), next->name.c_str());
-        call.readback = format("Hold short runway *%s*, %s.", next->name.c_str(), f->nomeVolo);
+                       f->nomeVolo, runway.c_str(), ahead.c_str());
+        call.readback = format("Hold short runway *%s*, %s.", ahead.c_str(), f->nomeVolo);
     } else if (f->HandoffTorreComunicato && !f->finalParkingName.empty()) {
         const std::string parking = ArrivalParkingSpokenMarkup(f->finalParkingName);
         call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking %s.",

@@ -234,6 +234,15 @@ protected:
         ArrivalGround_TakeParking(&pilotObj, *stand);
         ArrivalGround_BuildRoute(&pilotObj);
     }
+    // The aircraft on the ground after its landing hand-off, cleared to taxi in, rolling at
+    // `speed` m/s.
+    static void taxiingIn(float speed) {
+        pilotObj.HandoffTorreComunicato = true;
+        pilotObj.onGround = 1;
+        pilotObj.isTaxiingApproved = 1;
+        pilotObj.speed = speed;
+        CopyText(pilotObj.nomeVolo, "N738VL");
+    }
     double nearestBarNm(double lat, double lon) const {
         double best = 1e9;
         for (const auto& b : pilotObj.departureAirport.holdShortPoints)
@@ -1468,12 +1477,8 @@ TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossB
     ASSERT_EQ(crossings[0].holdShortLat, crossings[1].holdShortLat);
     ASSERT_EQ(crossings[0].holdShortLon, crossings[1].holdShortLon);
 
-    pilotObj.HandoffTorreComunicato = true;
-    pilotObj.onGround = 1;
-    pilotObj.isTaxiingApproved = 1;
+    taxiingIn(3.0f);
     pilotObj.clearedToTakeOff = 0;
-    pilotObj.speed = 3.0f;
-    CopyText(pilotObj.nomeVolo, "N738VL");
     std::vector<std::string> cleared;  // the runways of each clearance, as ground named them
     std::string stuck, uncleared;
     double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
@@ -1519,6 +1524,31 @@ TEST_F(DepartureTaxiTest, AnArrivalHeldShortOfTwoRunwaysAtOneBarIsClearedAcrossB
     ASSERT_FALSE(cleared.empty());
     EXPECT_EQ(cleared[0], "14 and 05L");
     EXPECT_EQ(pilotObj.currentCrossingIndex, -1) << "every crossing reported vacated on the way to the stand";
+}
+
+// The same way in, the aircraft rolling past the bar without a word and found on 14 where the
+// way goes across it: ground's call holds it short of both runways of that bar, 14 and 05L,
+// and the readback asked for names both, not 14 alone.
+TEST_F(DepartureTaxiTest, AnArrivalRollingPastABarOfTwoRunwaysIsHeldShortOfBoth) {
+    if (realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR).path.empty()) GTEST_SKIP() << "no world data";
+    Parser::runway landed, landedFar;
+    wayInFrom05LAtWillowRun(&landed, &landedFar);
+    if (HasFatalFailure()) return;
+    const auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 2u);
+    ASSERT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 2) << "14 and 05L held short of at one bar";
+    taxiingIn(5.0f);
+    pilotObj.isRadioBusy = 0;
+    pilotObj.lat = crossings[0].isectLat;
+    pilotObj.lon = crossings[0].isectLon;
+    pipeline.clear();
+    CheckIsOnHoldShortRunway(&pilotObj);
+    ASSERT_FALSE(pipeline.isEmpty());
+    const messaggio m = pipeline.dequeueNext();
+    EXPECT_STREQ(m.text,
+                 "N738VL, you were not authorized to cross runway *14*. Hold short runway *14* and runway *05L*.");
+    EXPECT_STREQ(m.response, "Hold short runway *14* and runway *05L*, N738VL.");
+    pipeline.clear();
 }
 
 // Fresno (tests/fixtures/apt/KFAT.dat) to 11R from ramps north-east of it: no painted hold

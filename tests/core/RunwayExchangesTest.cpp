@@ -711,4 +711,24 @@ TEST_F(RunwayExchangesTest, UnauthorizedCrossingRepeatNamesTheCrossedRunway) {
     }
 }
 
+// Past a runway crossed without clearance, the repeated call's hold short names every runway
+// held short of at the next bar, and so does the readback asked for.
+TEST_F(RunwayExchangesTest, UnauthorizedCrossingRepeatNamesEveryRunwayAtTheNextBar) {
+    addCrossing("16L", 1.0);
+    addCrossing("16C", 2.0);
+    addCrossing("09R", 2.02);
+    for (std::size_t k = 1; k < 3; ++k) {
+        pilotObj.runwayCrossings[k].holdShortLat = kLat + 0.001;
+        pilotObj.runwayCrossings[k].holdShortLon = kLon09 + 2.0 / kNmPerDegLon;
+    }
+    pilotObj.currentCrossingIndex = 1;
+    Ground_UnauthorizedCrossingSayAgain(&pilotObj);
+    const std::vector<messaggio> both = drain();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_STREQ(both[1].text,
+                 "N738VL, you were not authorized to cross runway *16L*. Continue taxi, hold short runway *16C* and "
+                 "runway *09R*.");
+    EXPECT_STREQ(both[1].response, "Hold short runway *16C* and runway *09R*, N738VL.");
+}
+
 }  // namespace file_RunwayExchangesTest

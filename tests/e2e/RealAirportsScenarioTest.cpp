@@ -740,6 +740,14 @@ seconds 2
     expectHeldShortOnBothSides(run, root + kGlobalXp11, "SCBA", "27", -1.0);
 }
 
+// At Punta Arenas, where the route ends on the departure runway: ground's hand-off to the
+// tower heard and read back, COM1 set to the tower, and the take-off asked for and cleared.
+const std::string kTakeoffFromPuntaArenasTower =
+    "expect speech \"^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor "
+    "lima \\.$\" within 90\nseconds 2\nset sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700\n"
+    "click-text \"^(Report ready for takeoff|Request takeoff)$\" within 60\nexpect text \"cleared for takeoff\" "
+    "within 60\n";
+
 // Punta Arenas (X-Plane 12 layout): the taxi network has no hold-short line, and its way to
 // 07 runs along runway 12 from taxiway N onto 07, where it ends 600 m from the threshold (an
 // intersection departure). From N west of runway 01, a VFR pilot who follows the lights is
@@ -757,15 +765,10 @@ TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeof
         testsupport::writeFile(work, "scci.scn",
                                scenarioOpening("-53.00349400 -70.85861600 254.0", "70", "8", "1,1", "121900", "SCCI") +
                                    vfrCleared("SCBA", "45", "") + taxiHeldShort("[Hh]old short runway one two") +
-                                   crossingCleared("cross runway 12", "one two") + R"scn(seconds 2
-follow-lights 15 within 600
-click-text "^Report runway 12 vacated$" within 30
-expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
-seconds 2
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
-click-text "^(Report ready for takeoff|Request takeoff)$" within 60
-expect text "cleared for takeoff" within 60
-)scn");
+                                   crossingCleared("cross runway 12", "one two") +
+                                   "seconds 2\nfollow-lights 15 within 600\nclick-text \"^Report runway 12 vacated$\" "
+                                   "within 30\n" +
+                                   kTakeoffFromPuntaArenasTower);
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -2319,6 +2322,69 @@ TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheS
     ASSERT_NE(reached, std::string::npos);
     EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
         << af.substr(reached, 300);
+}
+
+// Punta Arenas (X-Plane 12 layout), to 19: the way from Apron Start 4 along N meets runway
+// 07/25 where it crosses 01/19, some 700 m from 19's threshold, and goes onto 19 there; the
+// one place to hold short of both is the bar on N. A VFR pilot who follows the lights is told
+// to hold short there, asks for both runways at the bar, is cleared across 07 onto 19 with a
+// report at the holding point, follows the lights along 19 to where they end, is handed to
+// the tower and cleared for take-off. Before, ground cleared 07 alone; the lights then ended
+// a few metres on at the same bar, where the entry onto 19 waited for a request the radio
+// box never offered (07, not yet crossed, was not reported vacated): nothing to press.
+TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsClearedWithIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realbarentry-scci", {"SCCI", "SCBA"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string both = "zero seven +and runway one niner";
+    const std::string scenario = testsupport::writeFile(
+        work, "scci19.scn",
+        scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
+            vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway " + both) +
+            crossingCleared("cross runway 07 and runway 19", both) + "seconds 2\nfollow-lights 15 within 600\n" +
+            kTakeoffFromPuntaArenasTower);
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cross runway zero seven  and runway one niner , report"), std::string::npos)
+        << "ground's clearance names both runways and the report at the holding point";
+
+    // The lights ended at the bar short of both runways, then on 19's centre line.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "SCCI");
+    ASSERT_TRUE(ends.count("07") && ends.count("19"));
+    EXPECT_GT(std::fabs(northOf(ends.at("07"), stops[0])), 22.5) << "held short of 07, off its pavement";
+    EXPECT_GT(std::fabs(northOf(ends.at("19"), stops[0])), 22.5) << "held short of 19, off its pavement";
+    EXPECT_LT(std::fabs(northOf(ends.at("19"), stops[1])), 15.0) << "on 19 where the route ends";
+}
+
+// The same way at Punta Arenas with AutoFly and its robot user, engaged once the plan is filed
+// (to 19, picked in the runway dialog) and cleared, up to the take-off clearance: it asks for
+// 07 and 19 at their bar and is cleared across 07 onto 19 at once, never told off. Before, it
+// was cleared across 07 alone, rolled on onto 19 with no clearance for it, reported 07 vacated
+// from 19, was told to hold short of the runway it stood on, and never reached the take-off.
+TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realbarentry-af-scci", {"SCCI", "SCBA"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(
+        work, "scci19.scn",
+        scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
+            vfrCleared("SCBA", "45", "19") + R"scn(answer-readbacks off
+command Vorlane/autofly_toggle
+command Vorlane/autofly_speed_cycle
+command Vorlane/autofly_speed_cycle
+expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
+expect speech "^Cross runway zero seven +and runway one niner , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
+expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
+seconds 5
+)scn");
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
 }  // namespace file_RealAirportsScenarioTest
