@@ -34,7 +34,10 @@
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
-//     runway for the landing-runway watch to call it vacated, for a light aircraft.
+//     runway for the landing-runway watch to call it vacated, for a light aircraft;
+//   - departures asked for where the plugin takes the aircraft to be at its runway already
+//     (on a runway, or at the departure runway's end), so that the taxi clearance lays no
+//     route: their routes are still built and judged as the others (atRunwayNoRoute).
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
 // counters; SWEEP_OFFERED=1 also prints every stand ground offers; SWEEP_VARIATION=degrees
 // sets the aircraft's magnetic variation (the flight object then keeps heading = true heading
@@ -68,6 +71,7 @@
 
 #include "../tests/support/RealTaxiAirports.h"
 #include "atc/ArrivalGround.h"
+#include "atc/DepartureTaxiRoute.h"
 #include "atc/LandingRunwayWatch.h"
 #include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
@@ -312,6 +316,7 @@ struct Counts {
     int exits = 0, exitsNeverVacated = 0;
     int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
     int holdBarsOnly = 0;       // painted networks of hold-short bars and line ends alone
+    int atRunwayNoRoute = 0;    // departures asked for where the clearance lays no route
 
     void add(const Counts& o) {
         airports += o.airports, departures += o.departures, arrivals += o.arrivals, stands += o.stands;
@@ -327,6 +332,7 @@ struct Counts {
         leadIns += o.leadIns, startsBehind += o.startsBehind;
         exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
         holdBarsOnly += o.holdBarsOnly;
+        atRunwayNoRoute += o.atRunwayNoRoute;
     }
 };
 
@@ -872,6 +878,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             f->parteDaGate = 0;
             f->clearedToTakeOff = 0;
             f->HandoffTorreComunicato = false;
+            const bool atRunway = DepartureTaxi_AlreadyAtRunway(f.get());
             TracciaTaxiPath(f.get());
             if (f->taxiPoints.size() < 2) continue;
             TracciaTaxiGuide(f.get());
@@ -879,6 +886,10 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             ++total->departures;
             const auto path = driven(*f);
             const std::string where = tag + " stand '" + s.name + "' to " + end.name;
+            if (atRunway) {
+                ++total->atRunwayNoRoute;
+                cases->say("at-runway-no-route", where);
+            }
             dump(where, *f);
             std::string what;
             if (meetingsWithout(model, *f, path, end.name, &what) > 0) {
@@ -1319,12 +1330,12 @@ void TaxiWorldSweep(benchmark::State& state) {
                 "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d meetingsRiding %d standsWithoutLights "
                 "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
-                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d\n",
+                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
                 c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
                 c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind, c.exits,
-                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly);
+                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly, c.atRunwayNoRoute);
         };
         print("painted networks", total);
         print("without hold-short bars alone", lined);
@@ -1351,6 +1362,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;
+    state.counters["atRunwayNoRoute"] = total.atRunwayNoRoute;
     if (painted) state.counters["holdBarsOnly"] = total.holdBarsOnly;
     xpsim::stop();
 }

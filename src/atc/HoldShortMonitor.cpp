@@ -21,6 +21,16 @@ namespace {
 constexpr int kUnauthorizedCrossingId = 889;
 constexpr double kNoDistance = 999.0;
 
+// The aircraft stands on a runway when it stands on its pavement: within half the runway's
+// width of the centre line, a few metres more for where its reference point sits, and between
+// the runway's ends give or take as much again as the wide band. A stand beside the runway or
+// past its end is not on it. A runway whose width the file leaves out keeps the wide band
+// (0.027 nm either side), and one whose ends coincide the fixed stretch along it.
+constexpr double kOnRunwayBandNm = 0.027;
+constexpr double kPastEdgeNm = 3.0 / 1852.0;
+constexpr double kPastEndNm = 0.027;
+constexpr double kFixedBeforeNm = 0.27, kFixedBeyondNm = 3.24;
+
 bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
 
 // The crossing at index k of the list, met without a clearance: the aircraft is told to hold
@@ -136,10 +146,18 @@ AircraftOnRunway DetectAircraftOnRunway(pilot* f) {
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
         const auto& e = ends[i];
         const double h = e.heading * geo::kDegToRad;
+        const auto alongFromEnd = [&](double lat, double lon) {
+            return ((lat - e.lat) * std::cos(h) + (lon - e.lon) * cosLat * std::sin(h)) * 60.0;
+        };
         const double dn = f->lat - e.lat, de = (f->lon - e.lon) * cosLat;
         const double perp = (dn * std::sin(h) - de * std::cos(h)) * 60.0;
-        const double along = (dn * std::cos(h) + de * std::sin(h)) * 60.0;
-        if (std::fabs(perp) > 0.027 || along < -0.27 || along > 3.24) continue;
+        const double along = alongFromEnd(f->lat, f->lon);
+        const double halfWidth =
+            std::isfinite(e.width) && e.width > 0.0f ? 0.5 * e.width / 1852.0 + kPastEdgeNm : kOnRunwayBandNm;
+        const double length = alongFromEnd(ends[i + 1].lat, ends[i + 1].lon);
+        const double before = length > 0.0 ? kPastEndNm : kFixedBeforeNm;
+        const double beyond = length > 0.0 ? length + kPastEndNm : kFixedBeyondNm;
+        if (std::fabs(perp) > halfWidth || along < -before || along > beyond) continue;
         double diff = std::fmod(heading - e.heading, 360.0);
         if (diff > 180.0) diff -= 360.0;
         if (diff < -180.0) diff += 360.0;

@@ -2213,7 +2213,9 @@ TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunw
     EXPECT_EQ(pilotObj.isOnHoldingPoint, TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry) ? 0 : 1);
 }
 
-// The runway under the aircraft, by the end its heading points along.
+// The runway under the aircraft, by the end its heading points along: 16C/34C is 46 m wide
+// and 2,876 m long, and the aircraft is on it only on its pavement, not beside it (30 m off
+// the centre line) nor on its centre line past an end.
 TEST_F(DepartureTaxiTest, AircraftOnRunwayByPositionAndHeading) {
     loadSample("KSEA");
     const Parser::runway r = end("16C");
@@ -2222,10 +2224,11 @@ TEST_F(DepartureTaxiTest, AircraftOnRunwayByPositionAndHeading) {
         float heading;
         const char* designator;
     };
-    const Case cases[] = {{1852.0, 0.0, r.heading, "16C"},
-                          {1852.0, 30.0, r.heading + 180.0f, "34C"},
-                          {1852.0, 60.0, r.heading, ""},
-                          {-600.0, 0.0, r.heading, ""}};
+    const Case cases[] = {{1852.0, 0.0, r.heading, "16C"},      {1852.0, 20.0, r.heading + 180.0f, "34C"},
+                          {1852.0, -20.0, r.heading, "16C"},    {2850.0, 0.0, r.heading + 180.0f, "34C"},
+                          {1852.0, 30.0, r.heading, ""},        {1852.0, -30.0, r.heading, ""},
+                          {1852.0, 60.0, r.heading, ""},        {-600.0, 0.0, r.heading, ""},
+                          {3000.0, 0.0, r.heading + 180.0f, ""}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.designator);
         realtaxi::onCentreLine(r, k.along, &pilotObj.lat, &pilotObj.lon);

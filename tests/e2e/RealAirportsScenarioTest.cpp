@@ -2387,4 +2387,44 @@ seconds 5
         EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
+
+// Godman AAF (X-Plane 12 layout): the stand 'Helicopter 1' lies 27 m south of the centre
+// line of runway 09/27, whose pavement is 46 m wide: beside the runway, not on it. A user
+// parked there picks 27 for departure and asks for taxi. The painted lines lead from the stand
+// onto 09/27 and along it to 27's end, so ground has him hold short of 27 where he stands,
+// clears him onto it, and the lights lead along the runway to its threshold, where the tower,
+// called as ground said, clears the take-off. Before, a stand within 50 m of any runway's centre line
+// was taken for a place on that runway: the runway dialog offered only 09, "on runway", and
+// once it was chosen ground sent the pilot to the tower with no taxi at all.
+TEST(RealAirportsScenario, AtGodmanAStandBesideTheRunwayIsTaxiedFromToTheDepartureRunway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("besiderwy-kftk", {"KFTK", "KSDF"}, kSpeech);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario =
+        testsupport::writeFile(work, "kftk.scn",
+                               scenarioOpening("37.90712153 -85.96682355 185.67", "270", "8", "1,1", "121900", "KFTK") +
+                                   vfrCleared("KSDF", "35", "27") + taxiHeldShort("[Hh]old short runway two seven") +
+                                   R"scn(click-text "^Request (runway entry|cross runway) 27$" within 30
+expect speech "^(Enter|Backtrack|Cross) runway two seven.*november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126800
+seconds 2
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    const std::string end = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    ASSERT_EQ(run.exitCode, 0) << end;
+
+    // The last row of lights ended on 27's pavement at its threshold.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << end;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KFTK");
+    ASSERT_TRUE(ends.count("27"));
+    const auto [along, across] = alongAndAcross(ends.at("27"), stops.back());
+    EXPECT_LT(across, 23.0) << "on 27's pavement (46 m wide)";
+    EXPECT_LT(along, 100.0) << "at 27's threshold, back-tracked to it";
+}
+
 }  // namespace file_RealAirportsScenarioTest
