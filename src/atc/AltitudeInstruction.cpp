@@ -33,6 +33,14 @@
 int16_t expedite = 0;
 bool requestedFLChange = false;
 
+int AltitudeInstruction_FixLevelFt(const pilot* f, int index) {
+    if (!f || index < 0 || index >= static_cast<int>(f->FlightPlan.size())) return 0;
+    const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<size_t>(index)];
+    // The runway's point carries the field's elevation: where the wheels touch, not a level.
+    if (fix.order == kLegRunway) return 0;
+    return fix.fl > 0 ? fix.fl * 100 : 0;
+}
+
 namespace {
 constexpr const char* kTag = "ControlloAltitudine";
 
@@ -44,12 +52,7 @@ std::string spokenLevel(int feet) { return Utils_FeetsOrFL(feet); }
 
 bool insidePlan(const pilot* f, int index) { return index >= 0 && index < static_cast<int>(f->FlightPlan.size()); }
 
-// The level of a plan entry in feet; 0 for none or no entry.
-int fixLevelFt(const pilot* f, int index) {
-    if (!insidePlan(f, index)) return 0;
-    const int fl = f->FlightPlan[static_cast<size_t>(index)].fl;
-    return fl > 0 ? fl * 100 : 0;
-}
+int fixLevelFt(const pilot* f, int index) { return AltitudeInstruction_FixLevelFt(f, index); }
 
 // The message's facility, id and readback handlers; false when it must not be sent. The
 // instruction proper (changePhase) may move the flight to the approach phase; the

@@ -41,6 +41,10 @@ void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt);
 // take the cleared level, and so do their FMS entries, so that an autopilot flying the FMS
 // does not level off below the clearance; an "at or below" restriction stays a ceiling.
 void AltitudeInstruction_RaiseLevelsAhead(pilot* flight, int targetFt);
+// The level in feet the plan entry at index gives to fly at (0 for none, no entry or no
+// flight). The arrival runway's point gives none: its level is the field's own elevation,
+// where the aircraft lands, never a level ATC assigns or a pilot reports descending to.
+int AltitudeInstruction_FixLevelFt(const pilot* flight, int index);
 // The level in feet the next altitude instruction for the active fix would give (0 for none),
 // by the same rules; nothing changes.
 int AltitudeInstruction_TargetFt(pilot* flight);

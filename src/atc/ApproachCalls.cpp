@@ -350,9 +350,8 @@ void ApproachInitialCallResponse(pilot* f) {
         target = f->altezzaDiscesaFeet;
     else if (f->clearedFL > 0)
         target = f->clearedFL * 100;
-    else if (index >= 0 && index < static_cast<int>(f->FlightPlan.size()) &&
-             f->FlightPlan[static_cast<std::size_t>(index)].fl > 0)
-        target = f->FlightPlan[static_cast<std::size_t>(index)].fl * 100;
+    else
+        target = AltitudeInstruction_FixLevelFt(f, index);
     // A flight that cancelled IFR is given no level or heading: radar contact only.
     if (!f->ifrCancelled && (target == 0 || target != f->lastAnnouncedTargetAlt)) {
         ControlloAltitudine(f, f->autopilotaAttivo ? 0 : 1);

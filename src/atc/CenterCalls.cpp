@@ -105,9 +105,10 @@ InitialCallLevels InitialCall_Levels(const pilot* f) {
         else if (f->clearedFL >= 1)
             target = f->clearedFL * 100;
         else
-            target = f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].fl * 100;
+            target = AltitudeInstruction_FixLevelFt(f, f->actualFlightPlanIndex);
         // A fix with no level (a runway's entry) and no clearance give no target: the call
-        // reports the aircraft level where it is, never "descending to 0 feet".
+        // reports the aircraft level where it is, never "descending to 0 feet" nor to the
+        // field's elevation.
         if (target < 1) target = 0;
         const float tolerance = static_cast<float>(DescentController_GetProfile(f->category)->altitudeToleranceFt);
         if (target > 0 && f->alt + tolerance < static_cast<float>(target))

@@ -234,6 +234,17 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
          },
          "^N1, radar contact, descend and maintain flight level #100#\\.$",
          "^Descend and maintain flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 0},
+        {"flying to the runway with neither a descent target nor a clearance: the field's elevation "
+         "is never the level given",
+         [] {
+             enroute(2176);
+             pilotObj.flightPhase = FlightPhase::Approach;
+             pilotObj.targetAirportApproachInitialCallDone = 1;
+             pilotObj.todReached = 1;
+             pilotObj.plannedFL = 30;
+             fix("Runway 05L", 6, 1);
+         },
+         "^N1, maintain 2100 feet$", "^maintaining 2100 feet, N1\\.$", 525, FrequencyFilterType::CENTER, 21, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
