@@ -453,8 +453,8 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
                                                      const TaxiRunwayRef& rw, int maxCount);
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
                               float lowerAlong, int* entry, float* along, float* distance);
-// The runway exits from nodes on the assigned runway at or past minAlong (metres from its
-// end): a bounded search from each over the edges that do not run across that runway
+// The runway exits ahead of minAlong (metres from the assigned runway's end): a bounded search
+// from each node on that runway there, over the edges that do not run across it
 // (EdgeAcrossRunway), cheapest first.
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
                                                            const TaxiRunwayRef& rw, const char* runway, float minAlong,
