@@ -52,7 +52,7 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
         bool vacated;              // the aircraft at the exit's end is off the runway
     };
     const Case cases[] = {
-        {"KNJK", true, "12", 150.0, 500.0, 50.0, true},    {"KNJK", true, "30", 1350.0, 1500.0, 50.0, true},
+        {"KNJK", true, "12", 150.0, 500.0, 50.0, true},     {"KNJK", true, "30", 1350.0, 1500.0, 50.0, true},
         {"NSTU", false, "23", 2250.0, 2550.0, 150.0, true}, {"YBRK", false, "33", 1650.0, 1950.0, 150.0, false},
         {"YBCS", false, "15", 450.0, 600.0, 150.0, false},
     };
