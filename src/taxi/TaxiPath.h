@@ -453,9 +453,19 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
                                                      const TaxiRunwayRef& rw, int maxCount);
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
                               float lowerAlong, int* entry, float* along, float* distance);
+// The runway exits ahead of minAlong (metres from the assigned runway's end): a bounded search
+// from each node on that runway there, over the edges that do not run across it
+// (EdgeAcrossRunway), cheapest first.
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
                                                            const TaxiRunwayRef& rw, const char* runway, float minAlong,
                                                            WorkBudget* budget = nullptr);
+// True when the edge from a to b (each along and across a runway from its end, in metres; its
+// length and half its width) runs across that runway: from one side of its centre line to the
+// other, between its ends, both ends clear of it by more than half of halfWidthM. A network
+// built from the painted lines joins so a taxiway's two ends a runway interrupts: a crossing of
+// that runway, never a way off it. An edge from a node on or near the centre line, where a
+// lead-off line begins, is none.
+bool EdgeAcrossRunway(float alongA, float crossA, float alongB, float crossB, float lengthM, float halfWidthM);
 bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon);
 bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost,
                       WorkBudget* budget = nullptr);

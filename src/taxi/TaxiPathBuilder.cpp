@@ -108,8 +108,9 @@ std::vector<TaxiNodeCandidate> ExitsBehind(const Parser& airport, const TaxiGrap
 constexpr float kExitLeadsOffM = 10.0f;
 constexpr int kExitReachNodes = 64;  // a part of the network this large is no fragment
 
-// Whether the network, from exit node `node` on over nodes off the runway's pavement,
-// reaches kExitLeadsOffM past its edge (or holds more than kExitReachNodes nodes).
+// Whether the network, from exit node `node` on over nodes off the runway's pavement (never
+// across the runway), reaches kExitLeadsOffM past its edge (or holds more than kExitReachNodes
+// nodes).
 bool ExitLeadsOff(const Parser& airport, const TaxiGraph& graph, const geom::EndFrame& frame, float lengthM,
                   float halfWidth, int node) {
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
@@ -130,7 +131,7 @@ bool ExitLeadsOff(const Parser& airport, const TaxiGraph& graph, const geom::End
             const Parser::linePoint& next = airport.puntiTaxi[static_cast<std::size_t>(w)];
             float a, c;
             frame.Project(next.lat, next.lon, &a, &c);
-            if (next.isRunway || onPavement(a, c)) continue;
+            if (next.isRunway || onPavement(a, c) || EdgeAcrossRunway(along, cross, a, c, lengthM, halfWidth)) continue;
             if (static_cast<int>(seen.size()) >= kExitReachNodes) return true;
             seen.push_back(w);
             queue.push_back(w);

@@ -527,6 +527,11 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     const auto onRunway = [&](int i) {
         return nodes[i].isRunway || (std::fabs(cross[i]) < halfWidth && along[i] >= 0.0f && along[i] <= rw.lengthM);
     };
+    // An edge across the runway leads to its other side, not off it.
+    float landingHalf = static_cast<float>(kRunwayBandM);
+    if (rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size()) &&
+        airport.runways[static_cast<std::size_t>(rw.endIndex)].width > 0.0f)
+        landingHalf = airport.runways[static_cast<std::size_t>(rw.endIndex)].width / 2.0f;
 
     // Step 1: a bounded search from each runway node ahead of minAlong.
     std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
@@ -574,6 +579,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
                 const int w = graph.edges[k].to;
                 if (w < 0 || w >= n) continue;
                 if (along[w] < h - 90.0f || along[w] > h + 520.0f || std::fabs(cross[w]) > 340.0f) continue;
+                if (EdgeAcrossRunway(along[t], cross[t], along[w], cross[w], rw.lengthM, landingHalf)) continue;
                 const float d = dist[t] + graph.edges[k].cost;
                 if (d <= 520.0f && d < dist[w]) {
                     if (dist[w] == kNoCost) touched.push_back(w);
@@ -609,6 +615,13 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     }
     SortAndKeep(list, 72);
     return list;
+}
+
+bool EdgeAcrossRunway(float alongA, float crossA, float alongB, float crossB, float lengthM, float halfWidthM) {
+    const float clear = halfWidthM / 2.0f;
+    if (!(crossA * crossB < 0.0f) || !(std::fabs(crossA) > clear) || !(std::fabs(crossB) > clear)) return false;
+    const float at = alongA + crossA / (crossA - crossB) * (alongB - alongA);
+    return at >= 0.0f && at <= lengthM;
 }
 
 bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon) {

@@ -2427,4 +2427,45 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(along, 100.0) << "at 27's threshold, back-tracked to it";
 }
 
+namespace {
+
+// On the approach to El Centro NAF, 12 nm out on 12's extended centre line, the wind from 135
+// degrees, the plan from Imperial County filed through MOBME (on that line 10.6 nm out); landed
+// on 12 150 m past the threshold and rolled out to 350 m past it.
+const std::string kElCentro12 =
+    longLandingFromTheApproach("32.971449 -115.839825 135", "135", "122750", "KIPL", "KNJK", "MOBME",
+                               "32.924267 -115.783976", "32.828947 -115.671147 135.2", "32.827673 -115.669639", "12");
+
+}  // namespace
+
+// El Centro NAF (a network the plugin builds from the painted lines): taxiways 5 and 6 meet
+// runway 12/30 from either side 580 m down 12, their lines stopping at its edges, and the
+// network joins the two ends across the runway. The lights off 12 were that join: to 5's end on
+// the south-west edge, across the runway to 6's on the north-east edge, and no farther: holding
+// at their end the aircraft stood on the runway, never reported vacated and never handed to
+// ground. Now no light leads across it: the lights laid (if any) end clear of 12, the runway is
+// reported vacated once and the flight handed to ground.
+TEST(RealAirportsScenario, OnElCentro12TheLightsOffTheRunwayNeverLeadAcrossIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-knjk", {"KIPL", "KNJK"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "knjk.scn", kElCentro12);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KNJK");
+    ASSERT_EQ(runways.count("12"), 1u);
+    // 12 is 61 m wide: every row of lights off it ends beyond its edge, and none is laid again.
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    EXPECT_LE(ends.size(), 1u) << "the lights off the runway laid again and again";
+    for (const LatLon& last : ends)
+        EXPECT_GT(std::fabs(alongAndAcross(runways.at("12"), last).second), 40.0)
+            << std::setprecision(9) << last.first << " " << last.second;
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+    ASSERT_NE(vacated, std::string::npos);
+    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+    EXPECT_NE(log.find("LandingRunway ----: runway 12 vacated"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway one two +vacated")))
+        << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
 }  // namespace file_RealAirportsScenarioTest

@@ -1,0 +1,106 @@
+// The runway-exit route on networks the plugin builds from the painted lines, where a
+// taxiway's two line ends on either side of a runway are joined across it: that edge is a
+// crossing of the runway, and the exit's lights never take it as the way off.
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+#include "RealTaxiAirports.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
+
+namespace file_RunwayExitAcrossTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
+namespace {
+
+class RunwayExitAcrossTest : public AptDatTestBase {};
+
+// Metres along a runway end's centre line from its threshold, and to its right.
+void frameOf(const Parser::runway& end, double lat, double lon, double* along, double* across) {
+    const double n = (lat - end.lat) * 111320.0;
+    const double e = (lon - end.lon) * 111320.0 * std::cos(end.lat * geo::kDegToRad);
+    const double h = end.heading * geo::kDegToRad;
+    *along = n * std::cos(h) + e * std::sin(h);
+    *across = e * std::cos(h) - n * std::sin(h);
+}
+
+// From every roll-out on the runway landed on, the exit's lights (where the builder gives
+// one) leave it to one side: no leg runs from one side of the runway to the other (two
+// points each more than a quarter of its width off the centre line, on either side), and,
+// where `vacated`, the aircraft at their end is off the runway.
+// - El Centro (tests/fixtures/apt/KNJK.dat): taxiways 5 and 6 meet runway 12/30 from either
+//   side 580 m down 12, their lines stopping at its edges, 61 m apart; the two ends are joined
+//   across it. The exit off 12 and 30 was that join: to 5's end on one edge, across the runway
+//   to 6's on the other, and no farther, 30 m from the centre line.
+// - Pago Pago, 23 rolled out past its middle: short strokes across both edges of 05/23 are
+//   joined across it two by two, and the exit ran from one edge across to the other, 25 m from
+//   the centre line (the way off lies behind, by the taxiway in the middle).
+// - Rockhampton, 33 rolled out 1,650 m and more: boxes painted on both edges joined across the
+//   runway, the exit running from one box over to the other.
+// - Cairns, 15 rolled out 600 m: from a box on one edge across to taxiway 7 on the other.
+// Pago Pago, Rockhampton and Cairns are the world's data.
+TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
+    struct Case {
+        const char* airport;
+        bool fixture;  // tests/fixtures/apt/<airport>.dat, else the world's data
+        const char* runway;
+        double fromM, toM, stepM;  // the roll-outs
+        bool vacated;              // the aircraft at the exit's end is off the runway
+    };
+    const Case cases[] = {
+        {"KNJK", true, "12", 150.0, 500.0, 50.0, true},     {"KNJK", true, "30", 1350.0, 1500.0, 50.0, true},
+        {"NSTU", false, "23", 2250.0, 2550.0, 150.0, true}, {"YBRK", false, "33", 1650.0, 1950.0, 150.0, false},
+        {"YBCS", false, "15", 450.0, 600.0, 150.0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.runway);
+        Parser m;
+        if (k.fixture) {
+            ASSERT_EQ(read(m, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport), 1);
+        } else {
+            const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+            if (cut.path.empty()) continue;  // no shared data
+            ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
+        }
+        const Parser::runway* end = nullptr;
+        for (const Parser::runway& r : m.runways)
+            if (std::string(r.name) == k.runway) end = &r;
+        ASSERT_NE(end, nullptr);
+        const double quarter = end->width / 4.0;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (double along = k.fromM; along <= k.toM; along += k.stepM) {
+            SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            CopyText(pilotObj.RunwayArrival.name, end->name);
+            pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
+            pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
+            pilotObj.RunwayArrival.heading = end->heading;
+            realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = end->heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj)) continue;
+            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
+            std::string text;
+            std::vector<double> across(route.size());
+            for (std::size_t i = 0; i < route.size(); ++i) {
+                double a;
+                frameOf(*end, route[i].lat, route[i].lon, &a, &across[i]);
+                text += " (" + std::to_string(std::lround(a)) + "," + std::to_string(std::lround(across[i])) + ")";
+            }
+            for (std::size_t i = 0; i + 1 < route.size(); ++i)
+                EXPECT_FALSE(across[i] * across[i + 1] < 0.0 && std::fabs(across[i]) > quarter &&
+                             std::fabs(across[i + 1]) > quarter)
+                    << "leg " << i << " across the runway:" << text;
+            if (k.vacated) {
+                EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon)) << text;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace file_RunwayExitAcrossTest
