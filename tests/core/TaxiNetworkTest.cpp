@@ -355,6 +355,7 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         const char* name;
         Points south, north;
         bool joined;
+        Points beside = {};  // a third line, M
     };
     const Case cases[] = {
         {"straight across", {{-60, 0}, {-15, 0}}, {{15, 0}, {60, 0}}, true},
@@ -369,10 +370,22 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         {"short of the runway", {{-60, 0}, {-25, 0}}, {{15, 0}, {60, 0}}, false},
         {"the other line also from the south", {{-60, 0}, {-15, 0}}, {{-60, 25}, {10, 25}}, false},
         {"past the runway's end", {{-60, 800}, {-15, 800}}, {{15, 800}, {60, 800}}, false},
+        // Short strokes painted across the runway's edges lead nowhere: no taxiway goes on
+        // across the runway there, whether one stroke or both.
+        {"strokes across both edges", {{-21, 0}, {-14, 0}}, {{16, 0}, {24, 0}}, false},
+        {"a stroke across the far edge", {{-60, 0}, {-15, 0}}, {{16, 0}, {24, 0}}, false},
+        {"a stroke across the near edge", {{-21, 0}, {-14, 0}}, {{15, 0}, {60, 0}}, false},
+        // A short line that ends on another line going away from the runway goes on with it.
+        {"the far line short, ending on a line that goes on",
+         {{-60, 0}, {-15, 0}},
+         {{15, 0}, {30, 0}},
+         true,
+         {{30, -100}, {30, 100}, {90, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north));
+        const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north) +
+                                  (c.beside.empty() ? std::string() : line("M", c.beside)));
         EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
         EXPECT_TRUE(logged(std::string("Vorlane:Parser — line ends joined across runways: ") + (c.joined ? "1" : "0")));
         if (!c.joined) continue;
