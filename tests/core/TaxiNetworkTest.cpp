@@ -332,8 +332,10 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
 // leaving the runway on that side, the two at least half the runway's width apart across it
 // and no farther apart along it than its width. Two lines that each begin at the centre line
 // (lead-offs to either side) are left apart: an edge between them would run along the runway.
-// Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes up from the south, line N goes
-// on to the north (metres north and east of the runway's middle).
+// So are strokes across the runway's edges, whose network on their side of it ends within 20 m
+// of its edge: joined, the strokes led an aircraft leaving the runway into a piece of network
+// beside it that goes nowhere. Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes
+// up from the south, line N goes on to the north (metres north and east of the runway's middle).
 TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossIt) {
     const std::string runway =
         "100 30.00 1 0 0.25 0 2 0 09 47.00000000 -122.01000000 0 0 2 0 0 0 27 47.00000000 -121.99000000 0 0 2 0 0 "
