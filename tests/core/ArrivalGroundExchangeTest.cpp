@@ -1178,4 +1178,40 @@ TEST_F(ArrivalGroundExchangeTest, TheWayInToAStandOnTheSideOfTheRunwayLandedOnNe
     }
 }
 
+// Strokes painted across a runway's edges, a few metres each (at Pago Pago a row of them down
+// both sides of 05/23), lead nowhere; joined across the runway as if a taxiway went on there,
+// they made a piece of network beside it that an exit could leave by. Rolled out 1,200 m and
+// more down 23, the exit left ended in such a piece, on the runway's edge, and ground found no
+// way from there to Gate 2: no lights to it. Now every exit leads to a route that ends at the
+// stand (the world's data).
+TEST_F(ArrivalGroundExchangeTest, NoExitLeadsIntoStrokesAcrossTheRunwaysEdgesThatGoNowhere) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"NSTU", "23", "Gate 2"},
+        {"NSTU", "23", "Hanger Area 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == c.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
+            ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no way in from " << exitEnd.lat << " " << exitEnd.lon;
+            EXPECT_LT(geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat,
+                                       stand->lon),
+                      130.0f)
+                << "from " << exitEnd.lat << " " << exitEnd.lon;
+        });
+        EXPECT_GT(routes, 0);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest
