@@ -1187,23 +1187,14 @@ TEST_F(ArrivalGroundExchangeTest, TheWayInToAStandOnTheSideOfTheRunwayLandedOnNe
 TEST_F(ArrivalGroundExchangeTest, NoExitLeadsIntoStrokesAcrossTheRunwaysEdgesThatGoNowhere) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
-    struct Case {
-        const char* airport;
-        const char* runway;
-        const char* stand;
-    };
-    const Case cases[] = {
-        {"NSTU", "23", "Gate 2"},
-        {"NSTU", "23", "Hanger Area 2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
-        Parser m;
-        ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
-        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
-                                        [&](const Parser::parking& p) { return p.name == c.stand; });
-        ASSERT_NE(stand, m.parkings.end());
-        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
+    Parser pagoPago;
+    ASSERT_TRUE(realtaxi::read(cut, "NSTU", &pagoPago));
+    for (const char* name : {"Gate 2", "Hanger Area 2"}) {
+        SCOPED_TRACE(name);
+        const auto stand = std::find_if(pagoPago.parkings.begin(), pagoPago.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == name; });
+        ASSERT_NE(stand, pagoPago.parkings.end());
+        const int routes = fromEveryExit(pagoPago, *stand, "23", [&](const pilot::linePoint& exitEnd) {
             ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no way in from " << exitEnd.lat << " " << exitEnd.lon;
             EXPECT_LT(geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat,
                                        stand->lon),
