@@ -729,7 +729,7 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 // the network from it, on its own side of the runway, goes on kAcrossLeadsOnMetres past the
 // runway's edge (or holds more than kAcrossLeadsOnNodes nodes), as a taxiway does.
 constexpr double kAcrossEdgeMetres = 5.0;
-constexpr double kAcrossLeadsOnMetres = 20.0;
+constexpr double kAcrossLeadsOnMetres = 15.0;
 constexpr std::size_t kAcrossLeadsOnNodes = 64;
 
 int joinAcrossRunways(Parser& model, int lineNodes) {

@@ -332,7 +332,7 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
 // leaving the runway on that side, the two at least half the runway's width apart across it
 // and no farther apart along it than its width. Two lines that each begin at the centre line
 // (lead-offs to either side) are left apart: an edge between them would run along the runway.
-// So are strokes across the runway's edges, whose network on their side of it ends within 20 m
+// So are strokes across the runway's edges, whose network on their side of it ends within 15 m
 // of its edge: joined, the strokes led an aircraft leaving the runway into a piece of network
 // beside it that goes nowhere. Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes
 // up from the south, line N goes on to the north (metres north and east of the runway's middle).
