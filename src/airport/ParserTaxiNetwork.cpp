@@ -724,8 +724,13 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 // runway's width apart across it and no farther apart along it than its width; and each is the
 // other's nearest such end. Two lines that both begin at the centre line, a few tens of metres
 // apart along it, are lead-off lines to either side, not one taxiway the runway interrupts: an
-// edge between them would run along the runway, inside its body.
+// edge between them would run along the runway, inside its body. Nor are short strokes painted
+// across a runway's edges, a few metres each, that lead nowhere: an end is joined only where
+// the network from it, on its own side of the runway, goes on kAcrossLeadsOnMetres past the
+// runway's edge (or holds more than kAcrossLeadsOnNodes nodes), as a taxiway does.
 constexpr double kAcrossEdgeMetres = 5.0;
+constexpr double kAcrossLeadsOnMetres = 15.0;
+constexpr std::size_t kAcrossLeadsOnNodes = 64;
 
 int joinAcrossRunways(Parser& model, int lineNodes) {
     Nodes& nodes = model.puntiTaxi;
@@ -736,6 +741,7 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
         double along, across;  // metres from the runway's first end, across: to the right
     };
     std::vector<End> ends;
+    std::vector<int> walked;
     int joined = 0;
     const auto& runways = model.runways;
     for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
@@ -752,6 +758,25 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
             const double x = (p.lon - a.lon) * east, y = (p.lat - a.lat) * north;
             *along = x * ux + y * uy;
             *across = x * uy - y * ux;
+        };
+        // Whether the network from end `from` (across the centre line by `side`), never onto
+        // the runway's far side between its ends, goes on far enough from the runway.
+        const auto leadsOn = [&](int from, double side) {
+            std::vector<int>& seen = walked;
+            seen.assign(1, from);
+            for (std::size_t q = 0; q < seen.size(); ++q) {
+                double along, across;
+                frame(nodes[seen[q]], &along, &across);
+                if (std::fabs(across) >= width / 2.0 + kAcrossLeadsOnMetres) return true;
+                for (int m : nodes[seen[q]].neighbours) {
+                    if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+                    frame(nodes[m], &along, &across);
+                    if (across * side <= 0.0 && along >= 0.0 && along <= length) continue;
+                    if (seen.size() >= kAcrossLeadsOnNodes) return true;
+                    seen.push_back(m);
+                }
+            }
+            return false;
         };
         ends.clear();
         for (int e = 0; e < n; ++e) {
@@ -777,6 +802,7 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
                 if (std::fabs(lineAcross) > reach) leaves = lineAcross;
             }
             if (!(leaves * across > 0.0)) continue;
+            if (!leadsOn(e, across)) continue;
             ends.push_back({e, along, across});
         }
         // Each end's nearest partner on the other side (the first of equally near ones).

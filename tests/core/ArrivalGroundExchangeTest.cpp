@@ -1178,4 +1178,31 @@ TEST_F(ArrivalGroundExchangeTest, TheWayInToAStandOnTheSideOfTheRunwayLandedOnNe
     }
 }
 
+// Strokes painted across a runway's edges, a few metres each (at Pago Pago a row of them down
+// both sides of 05/23), lead nowhere; joined across the runway as if a taxiway went on there,
+// they made a piece of network beside it that an exit could leave by. Rolled out 1,200 m and
+// more down 23, the exit left ended in such a piece, on the runway's edge, and ground found no
+// way from there to Gate 2: no lights to it. Now every exit leads to a route that ends at the
+// stand (the world's data).
+TEST_F(ArrivalGroundExchangeTest, NoExitLeadsIntoStrokesAcrossTheRunwaysEdgesThatGoNowhere) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    Parser pagoPago;
+    ASSERT_TRUE(realtaxi::read(cut, "NSTU", &pagoPago));
+    for (const char* name : {"Gate 2", "Hanger Area 2"}) {
+        SCOPED_TRACE(name);
+        const auto stand = std::find_if(pagoPago.parkings.begin(), pagoPago.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == name; });
+        ASSERT_NE(stand, pagoPago.parkings.end());
+        const int routes = fromEveryExit(pagoPago, *stand, "23", [&](const pilot::linePoint& exitEnd) {
+            ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no way in from " << exitEnd.lat << " " << exitEnd.lon;
+            EXPECT_LT(geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat,
+                                       stand->lon),
+                      130.0f)
+                << "from " << exitEnd.lat << " " << exitEnd.lon;
+        });
+        EXPECT_GT(routes, 0);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest

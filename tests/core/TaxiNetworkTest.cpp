@@ -332,8 +332,10 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
 // leaving the runway on that side, the two at least half the runway's width apart across it
 // and no farther apart along it than its width. Two lines that each begin at the centre line
 // (lead-offs to either side) are left apart: an edge between them would run along the runway.
-// Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes up from the south, line N goes
-// on to the north (metres north and east of the runway's middle).
+// So are strokes across the runway's edges, whose network on their side of it ends within 15 m
+// of its edge: joined, the strokes led an aircraft leaving the runway into a piece of network
+// beside it that goes nowhere. Runway 09/27 (30 m wide, 1.5 km) runs east-west; line S comes
+// up from the south, line N goes on to the north (metres north and east of the runway's middle).
 TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossIt) {
     const std::string runway =
         "100 30.00 1 0 0.25 0 2 0 09 47.00000000 -122.01000000 0 0 2 0 0 0 27 47.00000000 -121.99000000 0 0 2 0 0 "
@@ -355,6 +357,7 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         const char* name;
         Points south, north;
         bool joined;
+        Points beside = {};  // a third line, M
     };
     const Case cases[] = {
         {"straight across", {{-60, 0}, {-15, 0}}, {{15, 0}, {60, 0}}, true},
@@ -369,10 +372,22 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         {"short of the runway", {{-60, 0}, {-25, 0}}, {{15, 0}, {60, 0}}, false},
         {"the other line also from the south", {{-60, 0}, {-15, 0}}, {{-60, 25}, {10, 25}}, false},
         {"past the runway's end", {{-60, 800}, {-15, 800}}, {{15, 800}, {60, 800}}, false},
+        // Short strokes painted across the runway's edges lead nowhere: no taxiway goes on
+        // across the runway there, whether one stroke or both.
+        {"strokes across both edges", {{-21, 0}, {-14, 0}}, {{16, 0}, {24, 0}}, false},
+        {"a stroke across the far edge", {{-60, 0}, {-15, 0}}, {{16, 0}, {24, 0}}, false},
+        {"a stroke across the near edge", {{-21, 0}, {-14, 0}}, {{15, 0}, {60, 0}}, false},
+        // A short line that ends on another line going away from the runway goes on with it.
+        {"the far line short, ending on a line that goes on",
+         {{-60, 0}, {-15, 0}},
+         {{15, 0}, {30, 0}},
+         true,
+         {{30, -100}, {30, 100}, {90, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north));
+        const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north) +
+                                  (c.beside.empty() ? std::string() : line("M", c.beside)));
         EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
         EXPECT_TRUE(logged(std::string("Vorlane:Parser — line ends joined across runways: ") + (c.joined ? "1" : "0")));
         if (!c.joined) continue;
