@@ -585,6 +585,15 @@ std::vector<std::pair<double, double>> lightStops(const std::string& output) {
     return stops;
 }
 
+// The lines the run's speech said, in order.
+std::string spokenLines(const std::string& output) {
+    std::string said;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[speech ", 0) == 0) said += line + "\n";
+    return said;
+}
+
 // Metres north of the centre line of a runway whose end e faces west.
 double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
     const double cosLat = std::cos(e.lat * M_PI / 180.0);
@@ -2352,10 +2361,7 @@ expect text "cleared for takeoff" within 60
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Nothing said of crossing 18 or holding short of it.
-    std::string said;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("[speech ", 0) == 0) said += line + "\n";
+    const std::string said = spokenLines(run.output);
     EXPECT_EQ(said.find("ross runway one eight"), std::string::npos) << said;
     EXPECT_EQ(said.find("old short runway one eight"), std::string::npos) << said;
 
