@@ -843,8 +843,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     int bestCost = 0;
     bool bestCrosses = false;
     // The path to a bar's node, if it beats the best so far: a bar on the near side of the
-    // runway comes before any reached across it, then the cheapest.
-    const auto tryBarNode = [&](int node) {
+    // runway comes before any reached across it, then the cheapest. With nearOnly, only a
+    // path that keeps to the near side is taken.
+    const auto tryBarNode = [&](int node, bool nearOnly) {
         std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
         if (searches.WorkLimitReached() || path.empty()) return;
         int cost = Dijkstra_PathCost(airport, path);
@@ -859,6 +860,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                                                         *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
                                                         *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
                                                     });
+        if (nearOnly && crosses) return;
         if (bestPath.empty() || (crosses != bestCrosses ? !crosses : cost < bestCost)) {
             bestPath = std::move(path);
             bestCost = cost;
@@ -899,7 +901,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         if (node >= 0 && !nearSide[node] && sameSide >= 0) sameSideNodes.push_back(sameSide);
         // A bar whose nearest node lies on a runway would end the route on that runway.
         if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
-        tryBarNode(node);
+        tryBarNode(node, false);
         if (searches.WorkLimitReached()) break;
     }
     // Where every bar's route crosses the runway to hold beyond it, a bar on the near side is
@@ -912,7 +914,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                     "Vorlane:Dijkstra — a near-side bar held at node %d: its nearest node is not reached on this "
                     "side of runway %s\n",
                     node, flight->departureRunway);
-            tryBarNode(node);
+            tryBarNode(node, true);
             if (searches.WorkLimitReached()) break;
         }
 
