@@ -718,6 +718,26 @@ std::vector<char> ReachedWithoutCrossing(const pilot* flight, int start) {
     return reached;
 }
 
+// Whether a hold-short bar lies nearer another runway's centre line than the departure
+// runway's: the hold line of that runway (where a taxiway leaves it), whatever window of the
+// departure runway's end it falls in.
+bool NearerAnotherRunway(const pilot* flight, double lat, double lon) {
+    const Parser& airport = flight->departureAirport;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found) return false;
+    const std::size_t own = static_cast<std::size_t>(rw.endIndex) & ~std::size_t{1};
+    const auto& ends = airport.runways;
+    if (own + 1 >= ends.size()) return false;
+    float fraction = 0.0f;
+    const float ownM = detail::PointToSegmentMeters(ends[own].lat, ends[own].lon, ends[own + 1].lat, ends[own + 1].lon,
+                                                    lat, lon, &fraction);
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+        if (i != own && detail::PointToSegmentMeters(ends[i].lat, ends[i].lon, ends[i + 1].lat, ends[i + 1].lon, lat,
+                                                     lon, &fraction) < ownM)
+            return true;
+    return false;
+}
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -870,7 +890,8 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     // The nodes the start reaches without crossing the runway, and for each bar whose nearest
     // node it reaches only across the runway or not at all (a node of the painted bar itself,
     // or of a stub of line that ends at it), the nearest node within the bar's reach on its
-    // side that it does reach so, the start itself apart (a route of one point is none).
+    // side that it does reach so, the start itself apart (a route of one point is none); not
+    // for a bar that is another runway's hold line.
     const std::vector<char> nearSide = ReachedWithoutCrossing(flight, bestStart);
     std::vector<int> sameSideNodes;
     for (const auto& bar : airport.holdShortPoints) {
@@ -898,7 +919,8 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                 sameSideDist = d;
             }
         }
-        if (node >= 0 && !nearSide[node] && sameSide >= 0) sameSideNodes.push_back(sameSide);
+        if (node >= 0 && !nearSide[node] && sameSide >= 0 && !NearerAnotherRunway(flight, bar.lat, bar.lon))
+            sameSideNodes.push_back(sameSide);
         // A bar whose nearest node lies on a runway would end the route on that runway.
         if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
         tryBarNode(node, false);
