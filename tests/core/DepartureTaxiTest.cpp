@@ -2803,12 +2803,12 @@ TEST_F(InjectedTrafficTest, TaxiTrafficIsTheGroundTrafficNearTheAircraft) {
 }
 
 // Networks of painted lines alone (the world's data), where the painted hold line of the
-// take-off runway's holding point on the stand's side has a node of its own that no taxi line
-// reaches, while the line the stand's way runs along passes within a few tens of metres of it;
-// the lines joined across the runway reach a holding point on its far side. The route, asked
-// for pushed back 30 m from the stand, went across the runway to that far holding point (a
-// crossing to ask for, then the runway entered again from its far side). It ends on the
-// stand's side, off the far side's ground between the runway's ends.
+// take-off runway's holding point on the stand's side has a node of its own that the way from
+// the stand does not reach on that side, while a line it runs along passes within a few tens
+// of metres of it; the lines joined across the runway reach a holding point on its far side.
+// The route, asked for pushed back 30 m from the stand, went across the runway to that far
+// holding point (a crossing to ask for, then the runway entered again from its far side). It
+// ends on the stand's side, off the far side's ground between the runway's ends.
 TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNodeOfTheWay) {
     struct Case {
         const char* airport;
@@ -2819,7 +2819,7 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNode
     const Case cases[] = {
         {"KLVK", "North-West Apron", "07R", "25L"},    {"KLVK", "South-West Apron", "25R", "07L"},
         {"MDPC", "Gen Avia Ramp", "09", "27"},         {"KHUM", "Butler Aviation FBO", "18", "36"},
-        {"KSFB", "North overflow ramp", "09C", "27C"},
+        {"KSFB", "North overflow ramp", "09C", "27C"}, {"KYIP", "AvFlight West FBO", "05L", "23R"},
     };
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
