@@ -660,6 +660,84 @@ bool AtDepartureRunway(const pilot* flight, int i, float* offM = nullptr) {
     return std::fabs(cross) <= kRunwayNodeBesideM;
 }
 
+// A hold-short bar is held at a node no farther from it than this (metres).
+constexpr double kBarNodeReachM = 50.0;
+
+// Breadth-first flood over the local search's neighbours from the source nodes: pred gets
+// each reached node's predecessor (-1 for a source, -2 for a node not reached); the flood
+// goes on from node u to its neighbour v only where enter(u, v) allows it.
+template <typename Enter>
+void FloodWhere(const Parser& airport, const std::vector<int>& sources, Enter enter, std::vector<int>* pred) {
+    const auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    pred->assign(n, -2);
+    // Breadth first: every node enters the queue once, so the queue is the visit order.
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(n));
+    for (int s : sources)
+        if (s >= 0 && s < n && (*pred)[s] == -2) {
+            (*pred)[s] = -1;
+            queue.push_back(s);
+        }
+    // The neighbours in TaxiNode_Neighbours' order; one met again is already marked.
+    const auto visit = [&](int u, int v) {
+        if ((*pred)[v] == -2 && enter(u, v)) {
+            (*pred)[v] = u;
+            queue.push_back(v);
+        }
+    };
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int u = queue[head];
+        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) visit(u, u + 1);
+        if (u > 0 && nodes[u - 1].group == nodes[u].group) visit(u, u - 1);
+        for (int v : nodes[u].neighbours)
+            if (v >= 0 && v < n) visit(u, v);
+    }
+}
+
+// The nodes the local search's start reaches without crossing the departure runway: no leg
+// of the way there passes from one side of its centre line to the other between its ends.
+std::vector<char> ReachedWithoutCrossing(const pilot* flight, int start) {
+    const Parser& airport = flight->departureAirport;
+    const auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    std::vector<float> along(static_cast<std::size_t>(n), 0.0f), cross(static_cast<std::size_t>(n), 0.0f);
+    if (rw.found)
+        for (int i = 0; i < n; ++i) detail::RunwayFrame(rw, nodes[i].lat, nodes[i].lon, &along[i], &cross[i]);
+    const auto across = [&](int u, int v) {
+        if (!(cross[u] * cross[v] < 0.0f)) return false;
+        const float meet = along[u] + (along[v] - along[u]) * cross[u] / (cross[u] - cross[v]);
+        return meet >= 0.0f && meet <= rw.lengthM;
+    };
+    std::vector<int> pred;
+    FloodWhere(
+        airport, {start}, [&](int u, int v) { return !across(u, v); }, &pred);
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) reached[i] = pred[i] != -2;
+    return reached;
+}
+
+// Whether a hold-short bar lies nearer another runway's centre line than the departure
+// runway's: the hold line of that runway (where a taxiway leaves it), whatever window of the
+// departure runway's end it falls in.
+bool NearerAnotherRunway(const pilot* flight, double lat, double lon) {
+    const Parser& airport = flight->departureAirport;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found) return false;
+    const std::size_t own = static_cast<std::size_t>(rw.endIndex) & ~std::size_t{1};
+    const auto& ends = airport.runways;
+    if (own + 1 >= ends.size()) return false;
+    float fraction = 0.0f;
+    const float ownM = detail::PointToSegmentMeters(ends[own].lat, ends[own].lon, ends[own + 1].lat, ends[own + 1].lon,
+                                                    lat, lon, &fraction);
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+        if (i != own && detail::PointToSegmentMeters(ends[i].lat, ends[i].lon, ends[i + 1].lat, ends[i + 1].lon, lat,
+                                                     lon, &fraction) < ownM)
+            return true;
+    return false;
+}
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -784,25 +862,12 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     std::vector<int> bestPath;
     int bestCost = 0;
     bool bestCrosses = false;
-    for (const auto& bar : airport.holdShortPoints) {
-        double along, perp;
-        FrameOf(frame, bar.lat, bar.lon, &along, &perp);
-        if (!DepartureBar(frame, airport, along, perp)) continue;
-        int node = -1;
-        double nodeDist = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double d =
-                geo::FlatDistanceScaled(bar.lat, bar.lon, nodes[i].lat, nodes[i].lon, frame.cosLat, kMetresPerDegree);
-            if (node < 0 || d < nodeDist) {
-                node = i;
-                nodeDist = d;
-            }
-        }
-        // A bar whose nearest node lies on a runway would end the route on that runway.
-        if (node < 0 || nodeDist > 50.0 || nodes[node].isRunway) continue;
+    // The path to a bar's node, if it beats the best so far: a bar on the near side of the
+    // runway comes before any reached across it, then the cheapest. With nearOnly, only a
+    // path that keeps to the near side is taken.
+    const auto tryBarNode = [&](int node, bool nearOnly) {
         std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
-        if (searches.WorkLimitReached()) break;
-        if (path.empty()) continue;
+        if (searches.WorkLimitReached() || path.empty()) return;
         int cost = Dijkstra_PathCost(airport, path);
         for (std::size_t k = 1; k < path.size(); ++k) {
             double a0, p0, a1, p1;
@@ -810,18 +875,70 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             FrameOf(frame, nodes[path[k]].lat, nodes[path[k]].lon, &a1, &p1);
             if (p0 * p1 < 0.0) cost += CROSSING_PENALTY;
         }
-        // A bar on the near side of the runway comes before any reached across it.
         const bool crosses = CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
                                                     [&](std::size_t k, double* lat, double* lon) {
                                                         *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
                                                         *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
                                                     });
+        if (nearOnly && crosses) return;
         if (bestPath.empty() || (crosses != bestCrosses ? !crosses : cost < bestCost)) {
             bestPath = std::move(path);
             bestCost = cost;
             bestCrosses = crosses;
         }
+    };
+    // The nodes the start reaches without crossing the runway, and for each bar whose nearest
+    // node it reaches only across the runway or not at all (a node of the painted bar itself,
+    // or of a stub of line that ends at it), the nearest node within the bar's reach on its
+    // side that it does reach so, the start itself apart (a route of one point is none); not
+    // for a bar that is another runway's hold line.
+    const std::vector<char> nearSide = ReachedWithoutCrossing(flight, bestStart);
+    std::vector<int> sameSideNodes;
+    for (const auto& bar : airport.holdShortPoints) {
+        double along, perp;
+        FrameOf(frame, bar.lat, bar.lon, &along, &perp);
+        if (!DepartureBar(frame, airport, along, perp)) continue;
+        int node = -1;
+        double nodeDist = 0.0;
+        int sameSide = -1;
+        double sameSideDist = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d =
+                geo::FlatDistanceScaled(bar.lat, bar.lon, nodes[i].lat, nodes[i].lon, frame.cosLat, kMetresPerDegree);
+            if (node < 0 || d < nodeDist) {
+                node = i;
+                nodeDist = d;
+            }
+            if (!nearSide[i] || i == bestStart || nodes[i].isRunway || d > kBarNodeReachM ||
+                (sameSide >= 0 && d >= sameSideDist))
+                continue;
+            double nodeAlong, nodePerp;
+            FrameOf(frame, nodes[i].lat, nodes[i].lon, &nodeAlong, &nodePerp);
+            if (nodePerp * perp > 0.0) {
+                sameSide = i;
+                sameSideDist = d;
+            }
+        }
+        if (node >= 0 && !nearSide[node] && sameSide >= 0 && !NearerAnotherRunway(flight, bar.lat, bar.lon))
+            sameSideNodes.push_back(sameSide);
+        // A bar whose nearest node lies on a runway would end the route on that runway.
+        if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
+        tryBarNode(node, false);
+        if (searches.WorkLimitReached()) break;
     }
+    // Where every bar's route crosses the runway to hold beyond it, a bar on the near side is
+    // held at its own side's node instead: the route would otherwise send the aircraft across
+    // the runway it is about to take off from, to line up from its far side.
+    if (bestCrosses && !searches.WorkLimitReached())
+        for (int node : sameSideNodes) {
+            if (developerDEBUG)
+                LogRaw(
+                    "Vorlane:Dijkstra — a near-side bar held at node %d: its nearest node is not reached on this "
+                    "side of runway %s\n",
+                    node, flight->departureRunway);
+            tryBarNode(node, true);
+            if (searches.WorkLimitReached()) break;
+        }
 
     if (searches.WorkLimitReached()) return true;
     const auto node = [&nodes](int i) -> const Parser::linePoint& { return nodes[i]; };
@@ -1406,31 +1523,8 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<TaxiTrafficAircraft
 
 void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
                          std::vector<int>* pred) {
-    const auto& nodes = flight->departureAirport.puntiTaxi;
-    const int n = static_cast<int>(nodes.size());
-    pred->assign(n, -2);
-    // Breadth first: every node enters the queue once, so the queue is the visit order.
-    std::vector<int> queue;
-    queue.reserve(static_cast<std::size_t>(n));
-    for (int s : sources)
-        if (s >= 0 && s < n && (*pred)[s] == -2) {
-            (*pred)[s] = -1;
-            queue.push_back(s);
-        }
-    // The neighbours in TaxiNode_Neighbours' order; one met again is already marked.
-    const auto visit = [&](int u, int v) {
-        if ((*pred)[v] == -2 && (allowed == nullptr || (*allowed)[v])) {
-            (*pred)[v] = u;
-            queue.push_back(v);
-        }
-    };
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int u = queue[head];
-        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) visit(u, u + 1);
-        if (u > 0 && nodes[u - 1].group == nodes[u].group) visit(u, u - 1);
-        for (int v : nodes[u].neighbours)
-            if (v >= 0 && v < n) visit(u, v);
-    }
+    FloodWhere(
+        flight->departureAirport, sources, [allowed](int, int v) { return allowed == nullptr || (*allowed)[v]; }, pred);
 }
 
 namespace {

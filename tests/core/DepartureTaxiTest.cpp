@@ -2835,4 +2835,60 @@ TEST_F(InjectedTrafficTest, TaxiTrafficIsTheGroundTrafficNearTheAircraft) {
     EXPECT_EQ(traffic.size(), 3u);
 }
 
+// Networks of painted lines alone (the world's data), where the painted hold line of the
+// take-off runway's holding point on the stand's side has a node of its own that the way from
+// the stand does not reach on that side, while a line it runs along passes within a few tens
+// of metres of it; the lines joined across the runway reach a holding point on its far side.
+// The route, asked for pushed back 30 m from the stand, went across the runway to that far
+// holding point (a crossing to ask for, then the runway entered again from its far side). It
+// ends on the stand's side, off the far side's ground between the runway's ends.
+TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNodeOfTheWay) {
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+        const char* otherEnd;
+    };
+    const Case cases[] = {
+        {"KLVK", "North-West Apron", "07R", "25L"},    {"KLVK", "South-West Apron", "25R", "07L"},
+        {"MDPC", "Gen Avia Ramp", "09", "27"},         {"KHUM", "Butler Aviation FBO", "18", "36"},
+        {"KSFB", "North overflow ramp", "09C", "27C"}, {"KYIP", "AvFlight West FBO", "05L", "23R"},
+    };
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " '" + k.stand + "' to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const Parser::runway& a = end(k.runway);
+        const Parser::runway& b = end(k.otherEnd);
+        // Metres along the runway from a and across it (to the right), its length.
+        const double cosLat = std::cos(a.lat * M_PI / 180.0);
+        const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
+        const double length = std::hypot(ux, uy);
+        const auto frame = [&](double lat, double lon, double* along, double* cross) {
+            const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
+            *along = (x * ux + y * uy) / length;
+            *cross = (x * uy - y * ux) / length;
+        };
+        double along = 0.0, side = 0.0;
+        frame(pilotObj.lat, pilotObj.lon, &along, &side);
+        for (const auto& p : pilotObj.taxiPoints) {
+            double pAlong = 0.0, pCross = 0.0;
+            frame(p.lat, p.lon, &pAlong, &pCross);
+            EXPECT_FALSE(pCross * side < 0.0 && std::fabs(pCross) > a.width / 2.0 && pAlong >= 0.0 && pAlong <= length)
+                << "across the runway at " << p.lat << " " << p.lon;
+        }
+        const auto& last = pilotObj.taxiPoints.back();
+        double lastAlong = 0.0, lastCross = 0.0;
+        frame(last.lat, last.lon, &lastAlong, &lastCross);
+        EXPECT_GT(lastCross * side, 0.0) << "ends at " << last.lat << " " << last.lon;
+        EXPECT_LT(std::fabs(lastAlong), 150.0) << "ends at " << last.lat << " " << last.lon;
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

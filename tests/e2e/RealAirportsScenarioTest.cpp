@@ -585,6 +585,15 @@ std::vector<std::pair<double, double>> lightStops(const std::string& output) {
     return stops;
 }
 
+// The lines the run's speech said, in order.
+std::string spokenLines(const std::string& output) {
+    std::string said;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[speech ", 0) == 0) said += line + "\n";
+    return said;
+}
+
 // Metres north of the centre line of a runway whose end e faces west.
 double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
     const double cosLat = std::cos(e.lat * M_PI / 180.0);
@@ -2466,6 +2475,52 @@ TEST(RealAirportsScenario, OnElCentro12TheLightsOffTheRunwayNeverLeadAcrossIt) {
     EXPECT_NE(log.find("LandingRunway ----: runway 12 vacated"), std::string::npos);
     EXPECT_TRUE(std::regex_search(run.output, std::regex("\\[speech +[0-9.]+\\] .*Ground, .*runway one two +vacated")))
         << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0);
+}
+
+// Houma-Terrebonne (X-Plane 12 layout): the taxi network is painted lines alone. From the
+// Butler Aviation FBO, pushed back, west of runway 18/36, the painted hold line of 18's west
+// holding point has a node of its own that no taxi line reaches, though the line from the
+// apron passes 24 m from it; the lines joined across the runway reach 18's east holding point.
+// A user who files the plan, picks 18 and asks for taxi is told to taxi to the holding point
+// and contact the tower there, and the lights end west of 18, off its pavement, beside its
+// threshold, where the tower clears the take-off. Before, he was told to hold short of 18,
+// the lights led across it to its east holding point, and he had to cross back onto it from
+// there: the runway he takes off from crossed twice for nothing.
+TEST(RealAirportsScenario, AtHoumaTheLightsEndAtTheHoldingPointOnTheStandsSideOfTheRunway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realnearside-khum", {"KHUM", "KMSY"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "khum.scn",
+        scenarioOpening("29.5744757 -90.6624069 0.00", "180", "8", "1,1", "118350", "KHUM") +
+            vfrCleared("KMSY", "45", "18", "121800") +
+            "click-text \"^Request taxi$\" within 30\n"
+            "expect speech \"^Taxi to holding point runway one eight[^,]*\\. Contact tower on one two five decimal "
+            "tree zero zero +at the holding point, " +
+            kVfrCallsign + R"scn( \.$" within 90
+seconds 2
+follow-lights 15 within 600
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125300
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Nothing said of crossing 18 or holding short of it.
+    const std::string said = spokenLines(run.output);
+    EXPECT_EQ(said.find("ross runway one eight"), std::string::npos) << said;
+    EXPECT_EQ(said.find("old short runway one eight"), std::string::npos) << said;
+
+    // One row of lights, ended west of 18 (the stand's side) off its pavement (46 m wide),
+    // beside its threshold.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KHUM");
+    ASSERT_TRUE(ends.count("18"));
+    const RunwayEnd& r18 = ends.at("18");
+    EXPECT_GT(northOf(r18, stops[0]), 23.0) << "west of 18, off its pavement";
+    EXPECT_LT(std::fabs(alongAndAcross(r18, stops[0]).first), 150.0) << "beside 18's threshold";
 }
 
 }  // namespace file_RealAirportsScenarioTest
