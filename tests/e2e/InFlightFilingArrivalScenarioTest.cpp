@@ -2,8 +2,9 @@
 // the plugin in a simulator root that scripts/real-sim-root cuts from the world's data at
 // test time (skipped without it): Antwerp (EBAW) to Kleine Brogel (EBBL, field elevation
 // about 200 ft), whose plan ends at the runway's own point, placed at the field's height.
-// The pilot calls Approach only once that point is the one flown to; every altitude said
-// on the radio, by ATC or by the pilot, stays well clear of the field.
+// Its ground and its tower share 122.100. The pilot who calls Approach only once that point
+// is the one flown to hears no altitude said near the field, by ATC or by himself; the robot
+// user who lands is answered by ground on the tower's frequency.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -24,11 +25,10 @@ std::string tail(const std::string& output) {
     return output.size() > 6000 ? output.substr(output.size() - 6000) : output;
 }
 
-// The plan filed over Antwerp's east at 600 ft (EBAW to EBBL by BBL09, cruise 3000 ft,
-// callsign DAL1234); Approach hands the aircraft over at once, and the pilot, who answers
-// every readback, tunes Approach but flies on along the plan past BBL09 and the final
-// point at 2000 ft before he calls it.
-const char* const kFiledLateScenario = R"scn(place 51.011197 5.165986 50
+// The plan filed over Antwerp's east at 600 ft, COM1 on Kleine Brogel's 122.100 (its ground
+// and its tower share it): EBAW to EBBL by BBL09, cruise 3000 ft, callsign DAL1234, the
+// runway picked by hand; the filing done, Approach hands the aircraft over at once.
+const char* const kFiledOverAntwerp = R"scn(place 51.011197 5.165986 50
 set sim/weather/aircraft/wind_now_direction_degt 50
 set sim/weather/wind_direction_degt 50
 set sim/cockpit2/gauges/indicators/wind_speed_kts 8
@@ -66,7 +66,11 @@ pace 1
 click-text "^Insert Flightplan$"
 expect log "In-flight FP filing: departure runway set" within 60
 pace 0
-answer-readbacks on
+)scn";
+
+// After the filing the pilot, who answers every readback, tunes Approach but flies on along
+// the plan past BBL09 and the final point at 2000 ft before he calls it.
+const char* const kCalledLate = R"scn(answer-readbacks on
 fly-to 51.043 5.227505 2000 140 within 120
 seconds 20
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
@@ -80,41 +84,104 @@ expect speech "[Cc]leared visual runway zero five left" within 120
 seconds 5
 )scn";
 
+// The robot user (AutoFly engaged) flies the rest: Approach on 122.500, the tower on 122.100,
+// the landing on 05L, and once off the runway the way to a stand asked of ground.
+const char* const kRobotLands = R"scn(fly-to 51.043 5.227505 2000 140 within 120
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+expect log "runway 05L vacated" within 600
+expect speech "^[Tt]axi to .*Delta one two tree four" within 300
+seconds 5
+)scn";
+
+// The test build in developer mode (seed 1) flown in a root cut for EBAW and EBBL: the
+// simulator's output and the root.
+struct Filed {
+    testsupport::ProcessResult run;
+    std::string root;
+};
+
+Filed flyFiled(const std::string& tag, const std::string& rest) {
+    Filed f;
+    f.root = testsupport::makeTempDir(tag) + "/root";
+    const testsupport::ProcessResult built = testsupport::runProcess(
+        {std::string(VORLANE_SOURCE_DIR) + "/scripts/real-sim-root", "EBAW", "EBBL", "--out", f.root});
+    if (built.exitCode != 0) {
+        f.run = built;
+        return f;
+    }
+    testsupport::writeFile(
+        f.root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    const std::string scenario =
+        testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", std::string(kFiledOverAntwerp) + rest);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
+    f.run = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", f.root, "--plugin", VORLANE_TEST_XPL,
+                                     "--scenario", scenario, "--fps", "10", "--verbose"});
+    return f;
+}
+
+// What the simulator was asked to say, one transmission a line.
+std::string spoken(const std::string& output) {
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream in(output);
+    std::string said;
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, m, speech)) said += m[1].str() + "\n";
+    return said;
+}
+
 }  // namespace
 
 TEST(InFlightFilingArrivalScenario, ApproachCalledOnTheWayToTheRunwayGivesNoAltitudeNearTheField) {
     if (!std::filesystem::exists(kWorld + "/apt.dat.gz")) GTEST_SKIP() << "no world data at " << kWorld;
-    const std::string root = testsupport::makeTempDir("ebbl-filed-late") + "/root";
-    const testsupport::ProcessResult built = testsupport::runProcess(
-        {std::string(VORLANE_SOURCE_DIR) + "/scripts/real-sim-root", "EBAW", "EBBL", "--out", root});
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    testsupport::writeFile(
-        root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
-    const std::string scenario =
-        testsupport::writeFile(testsupport::makeTempDir("ebbl-filed-late-scn"), "s.scn", kFiledLateScenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
-    const testsupport::ProcessResult run =
-        testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
-                                 "--scenario", scenario, "--fps", "10", "--verbose"});
-    ASSERT_EQ(run.exitCode, 0) << tail(run.output);
+    const Filed f = flyFiled("ebbl-filed-late", kCalledLate);
+    ASSERT_EQ(f.run.exitCode, 0) << tail(f.run.output);
 
-    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     static const std::regex feet("([0-9]+) feet");
-    std::istringstream in(run.output);
-    std::string line, said;
-    std::smatch m;
+    const std::string said = spoken(f.run.output);
     int altitudes = 0;
-    while (std::getline(in, line)) {
-        if (!std::regex_match(line, m, speech)) continue;
-        const std::string text = m[1];
-        said += text + "\n";
-        for (std::sregex_iterator it(text.begin(), text.end(), feet), end; it != end; ++it) {
-            ++altitudes;
-            EXPECT_GE(std::stoi((*it)[1]), 1000) << "an altitude near the field: " << text;
-        }
+    for (std::sregex_iterator it(said.begin(), said.end(), feet), end; it != end; ++it) {
+        ++altitudes;
+        const std::size_t from = said.rfind('\n', static_cast<std::size_t>(it->position())) + 1;
+        EXPECT_GE(std::stoi((*it)[1]), 1000)
+            << "an altitude near the field: " << said.substr(from, said.find('\n', from) - from);
     }
     EXPECT_GE(altitudes, 2) << "the pilot's call and Approach's answer give their levels\n" << said;
+}
+
+// The robot user on the approach to 05L. After the landing the tower sends the aircraft to
+// ground on 122.100, where it already is: once off the runway ground is called there and
+// answers with the way to the stand, read back; no hand-off is left pending and no readback
+// timed out.
+TEST(InFlightFilingArrivalScenario, WhereGroundAndTowerShareAFrequencyTheRobotUserIsAnsweredByGroundAfterLanding) {
+    if (!std::filesystem::exists(kWorld + "/apt.dat.gz")) GTEST_SKIP() << "no world data at " << kWorld;
+    const Filed f = flyFiled("ebbl-robot", kRobotLands);
+    const std::string autopilot = testsupport::readFile(f.root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(f.run.exitCode, 0) << tail(f.run.output) << "\n--- autopilot log ---\n"
+                                 << autopilot.substr(autopilot.size() > 20000 ? autopilot.size() - 20000 : 0);
+    const std::string said = spoken(f.run.output);
+    std::size_t at = 0;
+    for (const char* line : {"contact ground on one two two decimal one zero zero +when vacated",
+                             "\nVacating runway zero five left , ground on one two two decimal one zero zero",
+                             "\nKLEINE BROGEL Ground, .*runway zero five left +vacated, request taxi to parking",
+                             "\nDelta one two tree four , .*taxi to", "\n[Tt]axi to .*Delta one two tree four"}) {
+        std::smatch m;
+        const std::string rest = said.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(line))) << "no \"" << line << "\" after the lines before it\n"
+                                                                  << said;
+        at += static_cast<std::size_t>(m.position(0) + m.length(0));
+    }
+    at = 0;
+    for (const char* event : {"[EVENT=CLEARED_TO_LAND]", "[EVENT=TOUCHDOWN]", "[EVENT=RUNWAY_VACATED]"}) {
+        const std::size_t found = autopilot.find(event, at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(autopilot.find("HANDOFF_STUCK"), std::string::npos) << "a request nobody answered";
+    const std::string log = testsupport::readFile(f.root + "/Log.txt");
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
 }
 
 }  // namespace file_InFlightFilingArrivalScenarioTest

@@ -1040,24 +1040,24 @@ TEST(RealAirportsScenario, AtWillowRunTwoRunwaysHeldShortOfAtOneBarAreClearedTog
     EXPECT_LT(northOf(ends.at("23L"), stops.back()), -20.0) << "across 05R";
 }
 
-// The same way at Willow Run with AutoFly and its robot user, engaged once the plan is filed
-// (to 09R, picked in the runway dialog) and cleared, up to the take-off clearance: it asks
-// for 05R and 09R at their bar and is cleared across both. Before, it was cleared across 05R
-// alone, the lights went on past 09R's bar with nothing it could ask for there, and ground
-// told it that it had not been authorized to cross 09R.
-TEST(RealAirportsScenario, AtWillowRunAutoFlyIsClearedAcrossTwoRunwaysHeldShortOfAtOneBar) {
-    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const auto& [work, root, built] = cutRoot("realflight-kyip", {"KYIP", "KARB"}, kAutoFly);
+// AutoFly with the robot user, VFR from a stand of `icao` (COM1 on its ground `ground`) to
+// `to` off `runway`: the runways at one bar are asked for and cleared together (`cleared`,
+// the pilot's readback), then the take-off; nobody says a runway was crossed without a
+// clearance, and no hand-off is left stuck.
+void clearedTogetherAtOneBar(const std::string& tag, const std::string& icao, const std::string& to,
+                             const std::string& place, const std::string& heading, const std::string& ground,
+                             const std::string& runway, const std::string& cleared) {
+    const auto& [work, root, built] = cutRoot(tag, {icao, to}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn =
-        testsupport::writeFile(work, "kyip.scn",
-                               scenarioOpening("42.23290910 -83.54234771 138.00", "090", "8", "1,1", "121750", "KYIP") +
-                                   vfrCleared("KARB", "45", "09R") + R"scn(answer-readbacks off
+    const std::string scn = testsupport::writeFile(work, tag + ".scn",
+                                                   scenarioOpening(place, heading, "8", "1,1", ground, icao) +
+                                                       vfrCleared(to, "45", runway) +
+                                                       R"scn(answer-readbacks off
 command Vorlane/autofly_toggle
 command Vorlane/autofly_speed_cycle
 command Vorlane/autofly_speed_cycle
 expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
-expect speech "^Cross runway zero five right +and runway zero niner right , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
+expect speech ")scn" + cleared + R"scn(" within 900
 expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
 seconds 5
 )scn");
@@ -1066,6 +1066,19 @@ seconds 5
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
     for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING"})
         EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+}
+
+// The same way at Willow Run with AutoFly and its robot user, engaged once the plan is filed
+// (to 09R, picked in the runway dialog) and cleared, up to the take-off clearance: it asks
+// for 05R and 09R at their bar and is cleared across both. Before, it was cleared across 05R
+// alone, the lights went on past 09R's bar with nothing it could ask for there, and ground
+// told it that it had not been authorized to cross 09R.
+TEST(RealAirportsScenario, AtWillowRunAutoFlyIsClearedAcrossTwoRunwaysHeldShortOfAtOneBar) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    clearedTogetherAtOneBar(
+        "realflight-kyip", "KYIP", "KARB", "42.23290910 -83.54234771 138.00", "090", "121750", "09R",
+        "^Cross runway zero five right +and runway zero niner right , (will [^,]*, )?november seven "
+        "tree eight victor lima \\.$");
 }
 
 // Palma de Mallorca (X-Plane 12 layout): the taxi network is painted lines alone, and the way
@@ -2375,25 +2388,10 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
 // from 19, was told to hold short of the runway it stood on, and never reached the take-off.
 TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const auto& [work, root, built] = cutRoot("realbarentry-af-scci", {"SCCI", "SCBA"}, kAutoFly);
-    ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn = testsupport::writeFile(
-        work, "scci19.scn",
-        scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
-            vfrCleared("SCBA", "45", "19") + R"scn(answer-readbacks off
-command Vorlane/autofly_toggle
-command Vorlane/autofly_speed_cycle
-command Vorlane/autofly_speed_cycle
-expect file Vorlane.autopilot.log "\[EVENT=TAXI_APPROVED\] \[agent=USER\]" within 900
-expect speech "^Cross runway zero seven +and runway one niner , (will [^,]*, )?november seven tree eight victor lima \.$" within 900
-expect file Vorlane.autopilot.log "\[EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\]" within 900
-seconds 5
-)scn");
-    const auto [run, af, log] = flyAutoFly(work, root, scn);
-    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
-    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << endsOf(run, af);
-    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING"})
-        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+    clearedTogetherAtOneBar("realbarentry-af-scci", "SCCI", "SCBA", "-53.00323997 -70.84425292 260.42", "190", "121900",
+                            "19",
+                            "^Cross runway zero seven +and runway one niner , (will [^,]*, )?november seven tree eight "
+                            "victor lima \\.$");
 }
 
 
