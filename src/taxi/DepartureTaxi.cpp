@@ -705,10 +705,9 @@ std::vector<char> ReachedWithoutCrossing(const pilot* flight, int start) {
     std::vector<float> along(static_cast<std::size_t>(n), 0.0f), cross(static_cast<std::size_t>(n), 0.0f);
     if (rw.found)
         for (int i = 0; i < n; ++i) detail::RunwayFrame(rw, nodes[i].lat, nodes[i].lon, &along[i], &cross[i]);
+    // A leg across the centre line between the ends (no width kept clear of it).
     const auto across = [&](int u, int v) {
-        if (!(cross[u] * cross[v] < 0.0f)) return false;
-        const float meet = along[u] + (along[v] - along[u]) * cross[u] / (cross[u] - cross[v]);
-        return meet >= 0.0f && meet <= rw.lengthM;
+        return detail::EdgeAcrossRunway(along[u], cross[u], along[v], cross[v], rw.lengthM, 0.0f);
     };
     std::vector<int> pred;
     FloodWhere(

@@ -521,17 +521,15 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     // pavement, within half its width of the centre line, is where an exit leaves it.
     bool paintedOnly = airport.taxiEdges.empty();
     for (int i = 0; i < n && paintedOnly; ++i) paintedOnly = !nodes[i].isRunway;
-    float halfWidth = 0.0f;
-    if (paintedOnly && rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size()))
-        halfWidth = airport.runways[static_cast<std::size_t>(rw.endIndex)].width / 2.0f;
+    const float width = rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())
+                            ? airport.runways[static_cast<std::size_t>(rw.endIndex)].width
+                            : 0.0f;
+    const float halfWidth = paintedOnly ? width / 2.0f : 0.0f;
     const auto onRunway = [&](int i) {
         return nodes[i].isRunway || (std::fabs(cross[i]) < halfWidth && along[i] >= 0.0f && along[i] <= rw.lengthM);
     };
     // An edge across the runway leads to its other side, not off it.
-    float landingHalf = static_cast<float>(kRunwayBandM);
-    if (rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size()) &&
-        airport.runways[static_cast<std::size_t>(rw.endIndex)].width > 0.0f)
-        landingHalf = airport.runways[static_cast<std::size_t>(rw.endIndex)].width / 2.0f;
+    const float landingHalf = width > 0.0f ? width / 2.0f : static_cast<float>(kRunwayBandM);
 
     // Step 1: a bounded search from each runway node ahead of minAlong.
     std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);

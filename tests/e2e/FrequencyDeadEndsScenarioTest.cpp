@@ -59,12 +59,18 @@ struct Flight {
     std::string phases;
 };
 
-// `scenario` flown in the simulator root `root` with the plugin `plugin`.
-Flight flyIn(const std::string& root, const std::string& tag, const std::string& scenario, const char* plugin) {
+// A user's flight (the plugin as shipped, speech on, no SID or STAR), with `moreSettings`
+// added to the last section of the settings.
+Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario,
+           const std::string& moreSettings = "") {
+    const std::string root = realRoot(tag, airports,
+                                      "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                                      "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n" +
+                                          moreSettings);
     const std::string file = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
     Flight f;
-    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", plugin, "--scenario",
-                                         file, "--fps", "10", "--verbose"});
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL,
+                                         "--scenario", file, "--fps", "10", "--verbose"});
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     std::istringstream in(f.process.output);
     std::smatch m;
@@ -75,17 +81,6 @@ Flight flyIn(const std::string& root, const std::string& tag, const std::string&
     for (std::sregex_iterator it(log.begin(), log.end(), transition), end; it != end; ++it)
         f.phases += (f.phases.empty() ? (*it)[1].str() + " " : " ") + (*it)[2].str();
     return f;
-}
-
-// A user's flight (the plugin as shipped, speech on, no SID or STAR), with `moreSettings`
-// added to the last section of the settings.
-Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario,
-           const std::string& moreSettings = "") {
-    const std::string root = realRoot(tag, airports,
-                                      "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                                      "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n" +
-                                          moreSettings);
-    return flyIn(root, tag, scenario, VORLANE_XPL);
 }
 
 std::string transcript(const Flight& f) {

@@ -2394,7 +2394,6 @@ TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) 
                             "victor lima \\.$");
 }
 
-
 // Godman AAF (X-Plane 12 layout): the stand 'Helicopter 1' lies 27 m south of the centre
 // line of runway 09/27, whose pavement is 46 m wide: beside the runway, not on it. A user
 // parked there picks 27 for departure and asks for taxi. The painted lines lead from the stand
