@@ -184,9 +184,10 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
     if (f->todReached == 1) {
         // Past the top of descent the plan's own levels are no longer climbed to: with neither
         // a descent target nor a cleared level (a plan filed close to the destination) the
-        // aircraft keeps the level it holds.
+        // aircraft keeps the level it holds: the hundred feet nearest, as it reports it (one
+        // a hair below 2000 ft holds 2000 ft, not 1900).
         const int target = first({D, CL, F, P});
-        if (D <= 0 && CL <= 0 && target > altFt && altFt > 0) return altFt / 100 * 100;
+        if (D <= 0 && CL <= 0 && target > altFt && altFt > 0) return (altFt + 50) / 100 * 100;
         return target;
     }
     if (f->todReached != 0) return first({F, CL, P});

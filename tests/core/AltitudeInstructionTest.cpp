@@ -244,7 +244,7 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
              pilotObj.plannedFL = 30;
              fix("Runway 05L", 6, 1);
          },
-         "^N1, maintain 2100 feet$", "^maintaining 2100 feet, N1\\.$", 525, FrequencyFilterType::CENTER, 21, 0},
+         "^N1, maintain 2200 feet$", "^maintaining 2200 feet, N1\\.$", 525, FrequencyFilterType::CENTER, 22, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -655,6 +655,33 @@ TEST_F(AltitudeInstructionTest, TheHeadingWithTheLevelIsWordedByTheTurnTheShortW
     }
     calculateWCA = wca;
     preciseHeading = precise;
+}
+
+// Past the top of descent with neither a descent target nor a cleared level, a plan level
+// above the aircraft is no climb: it keeps the level it holds, the hundred feet nearest, the
+// one it reports. An aircraft a hair below 2000 ft is never told 1900 ft.
+TEST_F(AltitudeInstructionTest, PastTheTopOfDescentTheLevelHeldIsTheNearestHundredFeet) {
+    const struct {
+        float alt;
+        int held;  // feet
+    } cases[] = {{1999.0f, 2000}, {1950.0f, 2000}, {1949.0f, 1900}, {2000.0f, 2000},
+                 {2049.9f, 2000}, {5999.0f, 6000}, {99.0f, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.alt) + " ft");
+        enroute(c.alt);
+        transLevelFLArr = 100;  // every level here in feet
+        pilotObj.flightPhase = FlightPhase::Airborne;
+        pilotObj.plannedFL = 60;
+        pilotObj.todReached = 1;
+        fix("SPL", 2, 60);
+        ControlloAltitudine(&pilotObj, 0);
+        ASSERT_EQ(pipeline.size(), 1);
+        const std::string level = std::to_string(c.held) + " feet";
+        EXPECT_EQ(pipeline.peekNext().text, "N1, maintain " + level);
+        EXPECT_EQ(pipeline.peekNext().response, "maintaining " + level + ", N1.");
+        EXPECT_EQ(pilotObj.clearedFL * 100, c.held);
+        EXPECT_EQ(pilotObj.lastAnnouncedTargetAlt, c.held);
+    }
 }
 
 }  // namespace file_AltitudeInstructionTest

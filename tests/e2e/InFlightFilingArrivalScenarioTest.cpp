@@ -3,8 +3,9 @@
 // test time (skipped without it): Antwerp (EBAW) to Kleine Brogel (EBBL, field elevation
 // about 200 ft), whose plan ends at the runway's own point, placed at the field's height.
 // Its ground and its tower share 122.100. The pilot who calls Approach only once that point
-// is the one flown to hears no altitude said near the field, by ATC or by himself; the robot
-// user who lands is answered by ground on the tower's frequency.
+// is the one flown to hears no altitude said near the field, by ATC or by himself, and is
+// told to keep the level he reports; the robot user who lands is answered by ground on the
+// tower's frequency.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -149,6 +150,16 @@ TEST(InFlightFilingArrivalScenario, ApproachCalledOnTheWayToTheRunwayGivesNoAlti
             << "an altitude near the field: " << said.substr(from, said.find('\n', from) - from);
     }
     EXPECT_GE(altitudes, 2) << "the pilot's call and Approach's answer give their levels\n" << said;
+
+    // Level at 2000 ft with no level cleared, the pilot reports the level he holds and
+    // Approach has him keep that one, not the hundred feet below it.
+    std::smatch reported, kept;
+    ASSERT_TRUE(std::regex_search(said, reported, std::regex("KLEINE BROGEL approach, [^\n]*?([0-9]+) feet\n")))
+        << said;
+    ASSERT_TRUE(std::regex_search(said, kept, std::regex("\nDelta one two tree four , [^\n]*maintain ([0-9]+) feet")))
+        << said;
+    EXPECT_EQ(reported[1].str(), "2000") << said;
+    EXPECT_EQ(kept[1].str(), reported[1].str()) << said;
 }
 
 // The robot user on the approach to 05L. After the landing the tower sends the aircraft to
