@@ -51,6 +51,9 @@ messaggio towerMessage(int id, bool isPilot) {
 }
 
 bool hasGround(const pilot* f) { return f->arrivalAirport.groundFrequency > 0.0; }
+bool tunedToGround(const pilot* f) {
+    return hasGround(f) && std::fabs(f->actualFrequency - f->arrivalAirport.groundFrequency) < 0.5;
+}
 std::string groundMHz(const pilot* f) { return printFrequenciesDecimals(f->arrivalAirport.groundFrequency); }
 
 // A pilot who landed without ever calling the tower is still on another frequency: the
@@ -354,7 +357,11 @@ void Tower_RunwayVacatedReadback(pilot* f) {
     const char* cs = f->nomeVolo;
     const char* rwy = f->RunwayArrival.name;
     messaggio m = towerMessage(0, true);
-    if (towerNeverCalled(f)) m.frequencyFilter = FrequencyFilterType::ALL;
+    // A pilot who switched to ground before reading back (allowed once off the runway) is
+    // heard there: the readback waiting for the tower's frequency would hold ground's
+    // exchange behind it for good.
+    const bool onGround = tunedToGround(f);
+    if (towerNeverCalled(f) || onGround) m.frequencyFilter = FrequencyFilterType::ALL;
     if (hasGround(f)) {
         const std::string gnd = groundMHz(f);
         if (f->landedOnWrongRunway)
@@ -363,9 +370,11 @@ void Tower_RunwayVacatedReadback(pilot* f) {
         else
             FormatMessageText(m, "Vacating runway *%s*, ground on #%s#, %s", rwy, gnd.c_str(), cs);
         f->nextFrequencyName = "GROUND";
-        // Once off the runway the hand-off is due now; before, the landing-runway watch
-        // makes it when the aircraft leaves the runway.
-        if (f->targetRunwayVacated == 1) f->frequenzaObiettivoHandoffOnly = f->arrivalAirport.groundFrequency;
+        // Once off the runway the hand-off is due now (a pilot already on ground's frequency
+        // has reached it); before, the landing-runway watch makes it when the aircraft
+        // leaves the runway.
+        if (f->targetRunwayVacated == 1)
+            f->frequenzaObiettivoHandoffOnly = onGround ? 0.0 : f->arrivalAirport.groundFrequency;
     } else {
         FormatMessageText(m, "Vacating runway *%s* immediately, %s", rwy, cs);
     }

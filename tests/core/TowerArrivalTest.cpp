@@ -394,4 +394,42 @@ TEST_F(TowerArrivalTest, MissedApproachPurgesTheLandingCallsAndClimbsTheFlight) 
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
 }
 
+// The vacate readback is heard where the pilot is. On the tower's frequency it goes to the
+// tower, and the hand-off to ground is armed once the runway is left. A pilot who switched to
+// ground before reading back (as he may once off the runway), or whose ground works on the
+// tower's frequency, is heard there, with nothing left to tune: before, his readback waited
+// for the tower's frequency and held ground's exchange behind it for good.
+TEST_F(TowerArrivalTest, VacateReadbackIsHeardOnTheFrequencyThePilotIsOn) {
+    struct Case {
+        const char* name;
+        double tower, ground, tuned;
+        int vacated;
+        FrequencyFilterType heardOn;
+        double handoff;
+    };
+    const Case cases[] = {
+        {"on the tower, still on the runway", kTower, kGround, kTower, 0, FrequencyFilterType::TOWER, 0.0},
+        {"on the tower, off the runway", kTower, kGround, kTower, 1, FrequencyFilterType::TOWER, kGround},
+        {"switched to ground once off the runway", kTower, kGround, kGround, 1, FrequencyFilterType::ALL, 0.0},
+        {"ground on the tower's frequency, off the runway", 122100, 122100, 122100, 1, FrequencyFilterType::ALL, 0.0},
+    };
+    pilotObj.targetAirportTowerInitialCallDone = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.clear();
+        pilotObj.arrivalAirport.towerFrequency = c.tower;
+        pilotObj.arrivalAirport.groundFrequency = c.ground;
+        pilotObj.actualFrequency = c.tuned;
+        pilotObj.targetRunwayVacated = c.vacated;
+        pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
+        Tower_RunwayVacatedReadback(&pilotObj);
+        const messaggio m = takeOnly();
+        EXPECT_TRUE(m.isPilot);
+        EXPECT_TRUE(contains(m.text, "Vacating runway *28L*, ground on #")) << m.text;
+        EXPECT_EQ(m.frequencyFilter, c.heardOn);
+        EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, c.handoff);
+        EXPECT_EQ(pilotObj.nextFrequencyName, "GROUND");
+    }
+}
+
 }  // namespace file_TowerArrivalTest

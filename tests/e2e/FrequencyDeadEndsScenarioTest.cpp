@@ -400,4 +400,98 @@ follow-lights 15 within 900
     EXPECT_LT(metresBetween(lat, lon, kAlpha1Lat, kAlpha1Lon), 25.0) << "the lights ended at " << end;
 }
 
+namespace {
+
+// The plan from Airlake filed in the air 9 nm west of Flying Cloud (KFCM: ground 121.700,
+// tower 119.150) through STUBR, on 10R's extended centre line 5 nm out, the wind from 100
+// degrees at 10 kt; AutoFly and its robot user fly it until the tower clears the landing on
+// 10R. The user then takes the aircraft, lands it 150 m past 10R's threshold, rolls out
+// without reading anything back, and taxies off the runway to the south.
+const char* const kLandedAtFlyingCloud = R"scn(place 44.86000 -93.80000 100
+terrain airports
+set sim/weather/aircraft/wind_now_direction_degt 100
+set sim/weather/wind_direction_degt 100
+set sim/cockpit2/gauges/indicators/wind_speed_kts 10
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KFCM' within 1
+seconds 2
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KFCM$"
+key ctrl+a
+type KLVN
+key TAB
+key ctrl+a
+type KFCM
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 30
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "STUBR"
+click-text "^Manual runway selection$"
+fly-to 44.8580 -93.7800 2500 140 within 120
+pace 1
+click-text "^Insert Flightplan$"
+expect log "Flight Plan filed: " within 60
+pace 0
+seconds 2
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+land 44.82880 -93.46880 101
+seconds 20
+taxi-to 44.82636 -93.46082 10
+seconds 5
+)scn";
+
+}  // namespace
+
+// Flying Cloud: told after touchdown to vacate 10R and contact ground on 121.700 when
+// vacated, the user leaves the runway, tunes ground as told and only then reads the
+// instruction back; he calls ground there and is given the way to a parking. Before, his
+// readback waited for the tower's frequency he had left, the radio box offered nothing and
+// ground was never called.
+TEST(FrequencyDeadEndsScenario, AtFlyingCloudAUserWhoTunedGroundOffTheRunwayReadsTheVacateBackThere) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = realRoot("kfcm-vacate", {"KLVN", "KFCM"},
+                                      "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+                                      "[Radio]\ncheckSquawkCode=false\nisSpeechActivated=true\n");
+    const std::string scenario = std::string(kLandedAtFlyingCloud) +
+                                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700\n"
+                                 "seconds 5\n"
+                                 "answer-readbacks on\n"
+                                 "click-text \"^Ground initial call$\" within 60\n"
+                                 "expect speech \"^Delta one two tree four , taxi to\" within 120\n"
+                                 "seconds 10\n";
+    const std::string file = testsupport::writeFile(testsupport::makeTempDir("kfcm-vacate-scn"), "s.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
+    Flight f;
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
+                                         "--scenario", file, "--fps", "10", "--verbose"});
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream in(f.process.output);
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, speech)) f.said.push_back(m[1]);
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"cleared to land",
+                      "vacate runway one zero right , contact ground on one two one decimal seven zero zero +when "
+                      "vacated",
+                      "^Vacating runway one zero right , ground on one two one decimal seven",
+                      "Ground, .*runway one zero right +vacated, request taxi to parking",
+                      "^Delta one two tree four , taxi to", "^[Tt]axi to .*, Delta one two tree four"});
+}
+
 }  // namespace file_FrequencyDeadEndsScenarioTest
