@@ -36,8 +36,8 @@
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft;
 //   - departures asked for where the plugin takes the aircraft to be at its runway already
-//     (on a runway, or at the departure runway's end), so that the taxi clearance lays no
-//     route: their routes are still built and judged as the others (atRunwayNoRoute).
+//     (on the departure runway, or at its end), so that the taxi clearance lays no route:
+//     their routes are still built and judged as the others (atRunwayNoRoute).
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
 // counters; SWEEP_OFFERED=1 also prints every stand ground offers; SWEEP_VARIATION=degrees
 // sets the aircraft's magnetic variation (the flight object then keeps heading = true heading

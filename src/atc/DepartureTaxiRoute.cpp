@@ -26,7 +26,9 @@ void DepartureTaxi_ClearRoute(pilot* f, const char* reason) {
 
 bool DepartureTaxi_AlreadyAtRunway(pilot* f) {
     if (f == nullptr) return false;
-    if (f->startedOnRunway || DetectAircraftOnRunway(f).found) return true;
+    if (f->startedOnRunway) return true;
+    // On another runway (a stand on an old runway's pavement) the aircraft still has to taxi.
+    if (AircraftOnDepartureRunway(f)) return true;
     const pilot::runwayInfo& slot = f->RunwayDeparture;
     if (slot.name[0] == '\0') return f->isOnHoldingPoint == 1;
     distanceToCoord d;

@@ -11,9 +11,10 @@ class pilot;
 void DepartureTaxi_ClearRoute(pilot* flight, const char* reason);
 
 // Whether the aircraft is already at or on the departure runway: it started on a runway or
-// stands on one, or (no runway chosen) it is at the holding point, or it is within 0.02 nm
-// of the runway's position (0.1 nm while at the holding point). A holding-point flag set
-// farther than 0.1 nm away is stale and is cleared here.
+// stands on the departure runway (on any runway while none is chosen; on another one it
+// still has to taxi), or (no runway chosen) it is at the holding point, or it is within
+// 0.02 nm of the runway's position (0.1 nm while at the holding point). A holding-point
+// flag set farther than 0.1 nm away is stale and is cleared here.
 bool DepartureTaxi_AlreadyAtRunway(pilot* flight);
 
 // Clears the route; then, on the ground before departure and away from the runway, the taxi,

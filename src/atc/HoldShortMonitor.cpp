@@ -168,3 +168,14 @@ AircraftOnRunway DetectAircraftOnRunway(pilot* f) {
     }
     return result;
 }
+
+bool AircraftOnDepartureRunway(pilot* f) {
+    const AircraftOnRunway on = DetectAircraftOnRunway(f);
+    if (!on.found) return false;
+    const char* departure = f->RunwayDeparture.name;
+    if (departure[0] == '\0') return true;
+    const auto& ends = f->departureAirport.runways;
+    const std::size_t end = static_cast<std::size_t>(on.endIndex), other = end ^ 1u;
+    if (on.endIndex < 0 || other >= ends.size()) return false;
+    return std::strcmp(ends[end].name, departure) == 0 || std::strcmp(ends[other].name, departure) == 0;
+}

@@ -42,6 +42,10 @@ struct AircraftOnRunway {
     char designator[8] = {};
 };
 AircraftOnRunway DetectAircraftOnRunway(pilot* flight);
+// Whether the aircraft stands on the departure runway (either end's designator), on any
+// runway of the departure airport while no departure runway is chosen. A stand on another
+// runway's pavement (an old runway, a spot on a runway's edge) is not.
+bool AircraftOnDepartureRunway(pilot* flight);
 // 1 for an entry onto the departure runway away from its threshold, or one that then runs
 // along the runway centre line (a ready-report entry); 0 otherwise.
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& crossing);

@@ -404,6 +404,63 @@ TEST_F(TaxiClearanceTest, RequestPhrasesAndTheFlowBeforeGroundAnswers) {
     }
 }
 
+// Only the departure runway is the runway the aircraft is already at: standing on another
+// runway's pavement (a stand on an old runway) it still has to taxi, while on the departure
+// runway, facing either way, it is lined up. Runway 09/27 runs 2 nm east-west through the
+// airport's point, 27's threshold 1 nm east; the old runway 18/36 runs north-south 3 nm east.
+TEST_F(TaxiClearanceTest, OnlyTheDepartureRunwayCountsAsBeingAtTheRunway) {
+    const auto east = [](double nm) { return kAirportLon + nm / 60.0 / 0.6756; };  // cos(47.45)
+    const auto end = [](const char* name, double lat, double lon, float heading, float width) {
+        Parser::runway r;
+        CopyText(r.name, sizeof r.name, name);
+        r.lat = static_cast<float>(lat);
+        r.lon = static_cast<float>(lon);
+        r.heading = heading;
+        r.width = width;
+        return r;
+    };
+    pilotObj.departureAirport.runways = {
+        end("27", kAirportLat, east(1.0), 270.0f, 45.0f),
+        end("09", kAirportLat, east(-1.0), 90.0f, 45.0f),
+        end("36", kAirportLat - 0.5 / 60.0, east(3.0), 0.0f, 30.0f),
+        end("18", kAirportLat + 0.5 / 60.0, east(3.0), 180.0f, 30.0f),
+    };
+    struct Case {
+        const char* label;
+        const char* departure;  // the chosen departure runway, "" for none
+        double eastNm, northNm;
+        float heading;
+        bool startedOnRunway;
+        bool atRunway;
+    };
+    const Case cases[] = {
+        {"on the departure runway, facing down it", "27", 0.0, 0.0, 270.0f, false, true},
+        {"on the departure runway, facing its far end", "27", 0.0, 0.0, 90.0f, false, true},
+        {"on the departure runway, chosen by its other end", "09", 0.0, 0.0, 270.0f, false, true},
+        {"on an old runway's pavement", "27", 3.0, 0.0, 0.0f, false, false},
+        {"on an old runway's pavement, facing across it", "27", 3.0, 0.1, 270.0f, false, false},
+        {"on an old runway, no departure runway chosen", "", 3.0, 0.0, 0.0f, false, true},
+        {"on an old runway, started on the departure runway", "27", 3.0, 0.0, 0.0f, true, true},
+        {"off every runway", "27", 0.0, 0.3, 270.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pilotObj.RunwayDeparture = pilot::runwayInfo();
+        if (c.departure[0] != '\0') {
+            CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, c.departure);
+            const bool is27 = std::string(c.departure) == "27";
+            departureRunwayAt(is27 ? 1.0 : -1.0);
+            pilotObj.RunwayDeparture.heading = is27 ? 270.0f : 90.0f;
+        }
+        pilotObj.lat = kAirportLat + c.northNm / 60.0;
+        pilotObj.lon = east(c.eastNm);
+        pilotObj.heading = c.heading;
+        pilotObj.startedOnRunway = c.startedOnRunway;
+        pilotObj.isOnHoldingPoint = 0;
+        EXPECT_EQ(DepartureTaxi_AlreadyAtRunway(&pilotObj), c.atRunway);
+    }
+}
+
 }  // namespace
 
 }  // namespace file_TaxiClearanceTest

@@ -2520,4 +2520,33 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(alongAndAcross(r18, stops[0]).first), 150.0) << "beside 18's threshold";
 }
 
+// Willow Run (X-Plane 12 layout): the start "Hold Short Rwy32" lies on the pavement of 09R/27L,
+// 9 m off its centre line. A user who starts there, files for Ann Arbor, is given 05R (the
+// wind from 050) and asks for taxi is told to hold short of 14, the lights lead him off the
+// stand to its bar, and once cleared across it they lead on. Before, standing on any runway
+// counted as being at the departure runway: ground said to taxi to 05R's holding point, 1.5 km
+// away, and laid no lights at all.
+TEST(RealAirportsScenario, AtWillowRunAStartOnAnotherRunwaysPavementIsTaxiedFrom) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("oldrwy-kyip", {"KYIP", "KARB"}, kSpeech);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "kyip.scn",
+        scenarioOpening("42.23118276 -83.52217693 268.00", "050", "8", "1,1", "121750", "KYIP") +
+            vfrCleared("KARB", "35", "") + taxiHeldShort("[Hh]old short runway one four") +
+            crossingCleared("cross runway 14", "one four") + "seconds 2\nfollow-lights 15 within 600\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    const std::string end = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    ASSERT_EQ(run.exitCode, 0) << end;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("[Rr]unway zero five right +departure"))) << end;
+
+    // The first row of lights ended at 14's bar, off its pavement (49 m wide); the next led on.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << end;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
+    ASSERT_TRUE(ends.count("32"));
+    EXPECT_GT(alongAndAcross(ends.at("32"), stops[0]).second, 25.0) << "held off 14's pavement";
+    EXPECT_GT(metresBetween(stops[0], stops[1]), 100.0) << "the lights lead on once 14 is cleared";
+}
+
 }  // namespace file_RealAirportsScenarioTest
