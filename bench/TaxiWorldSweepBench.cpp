@@ -6,15 +6,16 @@
 //     pushed back 30 m straight back from the stand, searched from where the aircraft
 //     stands; from the stand itself where that push-back would end off the scenery's
 //     pavement or on a runway (as the plugin tells an aircraft on a runway), those stands
-//     counted (pushBacksHeld), and
+//     counted (pushBacksHeld), or where the stand itself is on a runway, and
 //   - the arrival route from every runway exit to every stand (the exits: where the
 //     runway-exit route takes an aircraft rolling out on each runway end; the route, guide
 //     and crossings as ground's taxi instruction builds them),
 // and counts what a pilot following the lights would meet that is wrong. Only routes that
 // show the pilot lights are judged: a departure route of fewer than two points lays none
-// (noDepartureRoute, apart from those asked for at the runway; the arrival route drops one
+// (noDepartureRoute, leaving out those asked for at the runway; the arrival route drops one
 // of a single point itself), and a route too short for a second guide point shows none
-// (unlitRoutes, either way); neither is counted among the departures or arrivals. Counted:
+// (unlitRoutes, either way, those at the runway again left out); neither is counted among
+// the departures or arrivals. Counted:
 //   - arrivals with no route: a (runway end, stand) pair that some exit of that runway end
 //     finds no route to, once however many of its exits miss it (noArrivalRoute; each case
 //     says how many of the end's exits miss the stand);
@@ -47,8 +48,8 @@
 //     runway for the landing-runway watch to call it vacated, for a light aircraft;
 //   - departures asked for where the plugin takes the aircraft to be at its runway already
 //     (on a runway, or at the departure runway's end), so that the taxi clearance lays no
-//     route: their routes are still built and, where they show lights, judged as the others
-//     (atRunwayNoRoute).
+//     route: their routes are still built and, where they show lights, judged and counted
+//     as the others (atRunwayNoRoute).
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
 // counters; SWEEP_OFFERED=1 also prints every stand ground offers; SWEEP_VARIATION=degrees
 // sets the aircraft's magnetic variation (the flight object then keeps heading = true heading
@@ -819,8 +820,9 @@ void dump(const std::string& where, const pilot& f) {
 }
 
 // Where a departure from stand s asks for taxi: pushed back metres straight behind the
-// stand's heading, or at the stand itself where the stand has no real heading, and where
-// the push-back would end off the scenery's pavement or on a runway (held says which).
+// stand's heading; at the stand itself where it has no real heading or stands on a runway,
+// and where the push-back would end off the scenery's pavement or on a runway (held says
+// which). Moves f (the departure airport set) about to ask where it is on a runway.
 struct PushBack {
     double lat, lon;
     const char* held = nullptr;
@@ -831,13 +833,14 @@ PushBack pushBackFrom(const Pavement& pv, pilot* f, const Parser::parking& s, do
     if (!ArrivalStandHeadingIsReal(s.heading) || metresBack <= 0.0) return out;
     const double lat = s.lat - metresBack * std::cos(s.heading * kPi / 180.0) / kM;
     const double lon = s.lon - metresBack * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
-    const double standLat = f->lat, standLon = f->lon;
-    f->lat = lat;
-    f->lon = lon;
-    const bool onRunway = DetectAircraftOnRunway(f).found;
-    f->lat = standLat;
-    f->lon = standLon;
-    if (onRunway)
+    const auto onRunway = [f](double atLat, double atLon) {
+        f->lat = atLat;
+        f->lon = atLon;
+        return DetectAircraftOnRunway(f).found;
+    };
+    // A stand on a runway (a glider's launch point) is at its runway already.
+    if (onRunway(s.lat, s.lon)) return out;
+    if (onRunway(lat, lon))
         out.held = "a push-back would end on a runway";
     else if (pv.any() && !pv.paved(lat, lon))
         out.held = "a push-back would end off the pavement";
@@ -949,12 +952,9 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             TracciaTaxiPath(f.get());
             TracciaTaxiGuide(f.get());
             const std::string where = tag + " stand '" + s.name + "' to " + end.name;
-            if (atRunway) {
-                ++total->atRunwayNoRoute;
-                cases->say("at-runway-no-route", where);
-            }
             // What the pilot is shown: a route of one point is none (the plugin lays no lights
-            // and no crossings for it), and one too short for a second light shows none.
+            // and no crossings for it), and one too short for a second light shows none; at
+            // the runway the clearance lays no route anyway.
             if (f->taxiPoints.size() < 2) {
                 if (atRunway) continue;
                 ++total->noDepartureRoute;
@@ -968,12 +968,17 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 continue;
             }
             if (unlit(*f)) {
+                if (atRunway) continue;
                 ++total->unlitRoutes;
                 cases->say("unlit-departure", where + ": " + unlitText(*f));
                 continue;
             }
             DetectRunwayCrossings(f.get());
             ++total->departures;
+            if (atRunway) {
+                ++total->atRunwayNoRoute;
+                cases->say("at-runway-no-route", where);
+            }
             const auto path = driven(*f);
             dump(where, *f);
             std::string what;
