@@ -3,11 +3,22 @@
 // code it builds
 //   - the departure route from every stand to every runway end (TracciaTaxiPath, its guide
 //     and its crossings, as the taxi readback builds them), asked for where the user asks:
-//     pushed back 30 m from the stand, searched from where the aircraft stands, and
+//     pushed back 30 m straight back from the stand, searched from where the aircraft
+//     stands; from the stand itself where that push-back would end off the scenery's
+//     pavement or on a runway (as the plugin tells an aircraft on a runway), those stands
+//     counted (pushBacksHeld), or where the stand itself is on a runway, and
 //   - the arrival route from every runway exit to every stand (the exits: where the
 //     runway-exit route takes an aircraft rolling out on each runway end; the route, guide
 //     and crossings as ground's taxi instruction builds them),
-// and counts what a pilot following the lights would meet that is wrong:
+// and counts what a pilot following the lights would meet that is wrong. Only routes that
+// show the pilot lights are judged: a departure route of fewer than two points lays none
+// (noDepartureRoute, leaving out those asked for at the runway; the arrival route drops one
+// of a single point itself), and a route too short for a second guide point shows none
+// (unlitRoutes, either way, those at the runway again left out); neither is counted among
+// the departures or arrivals. Counted:
+//   - arrivals with no route: a (runway end, stand) pair that some exit of that runway end
+//     finds no route to, once however many of its exits miss it (noArrivalRoute; each case
+//     says how many of the end's exits miss the stand);
 //   - crossings: a route that meets a runway (crosses its centre line, or enters its strip,
 //     between its ends) where the route's crossings hold no crossing of that runway;
 //   - departures across their own runway: a departure route that passes between the ends of
@@ -37,7 +48,8 @@
 //     runway for the landing-runway watch to call it vacated, for a light aircraft;
 //   - departures asked for where the plugin takes the aircraft to be at its runway already
 //     (on the departure runway, or at its end), so that the taxi clearance lays no route:
-//     their routes are still built and judged as the others (atRunwayNoRoute).
+//     their routes are still built and, where they show lights, judged and counted as the
+//     others (atRunwayNoRoute).
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
 // counters; SWEEP_OFFERED=1 also prints every stand ground offers; SWEEP_VARIATION=degrees
 // sets the aircraft's magnetic variation (the flight object then keeps heading = true heading
@@ -317,6 +329,10 @@ struct Counts {
     int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
     int holdBarsOnly = 0;       // painted networks of hold-short bars and line ends alone
     int atRunwayNoRoute = 0;    // departures asked for where the clearance lays no route
+    int pushBacksHeld = 0;      // stands a push-back from would end off the pavement or on a runway
+    int noArrivalRoute = 0;     // (runway end, stand) pairs some exit of that end finds no route to
+    int noDepartureRoute = 0;   // departures away from the runway whose route has fewer than two points
+    int unlitRoutes = 0;        // routes too short for a light, judged as none
 
     void add(const Counts& o) {
         airports += o.airports, departures += o.departures, arrivals += o.arrivals, stands += o.stands;
@@ -333,6 +349,8 @@ struct Counts {
         exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
         holdBarsOnly += o.holdBarsOnly;
         atRunwayNoRoute += o.atRunwayNoRoute;
+        pushBacksHeld += o.pushBacksHeld, noArrivalRoute += o.noArrivalRoute;
+        noDepartureRoute += o.noDepartureRoute, unlitRoutes += o.unlitRoutes;
     }
 };
 
@@ -801,6 +819,51 @@ void dump(const std::string& where, const pilot& f) {
                     c.isectLat, c.isectLon, c.isTakeoffRunwayEntry ? 1 : 0, c.holdShortLat, c.holdShortLon);
 }
 
+// Where a departure from stand s asks for taxi: pushed back metres straight behind the
+// stand's heading; at the stand itself where it has no real heading or stands on a runway,
+// and where the push-back would end off the scenery's pavement or on a runway (held says
+// which). Moves f (the departure airport set) about to ask where it is on a runway.
+struct PushBack {
+    double lat, lon;
+    const char* held = nullptr;
+};
+
+PushBack pushBackFrom(const Pavement& pv, pilot* f, const Parser::parking& s, double metresBack) {
+    PushBack out{s.lat, s.lon};
+    if (!ArrivalStandHeadingIsReal(s.heading) || metresBack <= 0.0) return out;
+    const double lat = s.lat - metresBack * std::cos(s.heading * kPi / 180.0) / kM;
+    const double lon = s.lon - metresBack * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
+    const auto onRunway = [f](double atLat, double atLon) {
+        f->lat = atLat;
+        f->lon = atLon;
+        return DetectAircraftOnRunway(f).found;
+    };
+    // A stand on a runway (a glider's launch point) is at its runway already.
+    if (onRunway(s.lat, s.lon)) return out;
+    if (onRunway(lat, lon))
+        out.held = "a push-back would end on a runway";
+    else if (pv.any() && !pv.paved(lat, lon))
+        out.held = "a push-back would end off the pavement";
+    else
+        out.lat = lat, out.lon = lon;
+    return out;
+}
+
+// A route of two points or more whose guide is too short to draw a light on (the lights
+// need three guide points): the pilot is shown nothing to follow, and it is judged as no
+// route.
+bool unlit(const pilot& f) { return f.taxiPoints.size() >= 2 && taxiGuide.size() < 3; }
+
+std::string unlitText(const pilot& f) {
+    double length = 0.0;
+    for (std::size_t k = 1; k < f.taxiPoints.size(); ++k)
+        length += metres(f.taxiPoints[k - 1].lat, f.taxiPoints[k - 1].lon, f.taxiPoints[k].lat, f.taxiPoints[k].lon);
+    char text[96];
+    std::snprintf(text, sizeof text, "a route of %zu points %.1f m long, ending %.0f m from the aircraft",
+                  f.taxiPoints.size(), length, metres(f.lat, f.lon, f.taxiPoints.back().lat, f.taxiPoints.back().lon));
+    return text;
+}
+
 void resetRoute(pilot* f) {
     f->taxiPoints.clear();
     f->runwayCrossings.clear();
@@ -865,31 +928,58 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
     f->departureAirport = model;
     for (const Parser::parking& s : model.parkings) {
         const bool standPaved = !pv.any() || pv.paved(s.lat, s.lon);
+        // Pushed straight back from the nose, as ground's push-back goes, only where that ends
+        // on the pavement and on no runway (as the plugin tells an aircraft on a runway): from
+        // a stand with its tail to the grass or a runway the pilot taxis out from the stand.
+        const PushBack push = pushBackFrom(pv, f.get(), s, pushBackM);
+        if (push.held != nullptr) {
+            ++total->pushBacksHeld;
+            cases->say("push-back-held", tag + " stand '" + s.name + "': " + push.held);
+        }
         for (const Parser::runway& end : model.runways) {
             resetRoute(f.get());
             realtaxi::departOn(end, f.get());
             // Pushed back, nose still along the stand's heading, and asking for taxi from there
             // as the user does: the plugin never sets parteDaGate (only a restored flight
             // brings it back), so the route is searched from where the aircraft stands.
-            const double back = ArrivalStandHeadingIsReal(s.heading) ? pushBackM : 0.0;
-            f->lat = s.lat - back * std::cos(s.heading * kPi / 180.0) / kM;
-            f->lon = s.lon - back * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
+            f->lat = push.lat;
+            f->lon = push.lon;
             f->heading = magneticOf(*f, s.heading);
             f->parteDaGate = 0;
             f->clearedToTakeOff = 0;
             f->HandoffTorreComunicato = false;
             const bool atRunway = DepartureTaxi_AlreadyAtRunway(f.get());
             TracciaTaxiPath(f.get());
-            if (f->taxiPoints.size() < 2) continue;
             TracciaTaxiGuide(f.get());
+            const std::string where = tag + " stand '" + s.name + "' to " + end.name;
+            // What the pilot is shown: a route of one point is none (the plugin lays no lights
+            // and no crossings for it), and one too short for a second light shows none; at
+            // the runway the clearance lays no route anyway.
+            if (f->taxiPoints.size() < 2) {
+                if (atRunway) continue;
+                ++total->noDepartureRoute;
+                char text[96];
+                if (f->taxiPoints.empty())
+                    std::snprintf(text, sizeof text, ": no route");
+                else
+                    std::snprintf(text, sizeof text, ": a route of one point, %.0f m from the aircraft",
+                                  metres(f->lat, f->lon, f->taxiPoints[0].lat, f->taxiPoints[0].lon));
+                cases->say("no-departure-route", where + text);
+                continue;
+            }
+            if (unlit(*f)) {
+                if (atRunway) continue;
+                ++total->unlitRoutes;
+                cases->say("unlit-departure", where + ": " + unlitText(*f));
+                continue;
+            }
             DetectRunwayCrossings(f.get());
             ++total->departures;
-            const auto path = driven(*f);
-            const std::string where = tag + " stand '" + s.name + "' to " + end.name;
             if (atRunway) {
                 ++total->atRunwayNoRoute;
                 cases->say("at-runway-no-route", where);
             }
+            const auto path = driven(*f);
             dump(where, *f);
             std::string what;
             if (meetingsWithout(model, *f, path, end.name, &what) > 0) {
@@ -1153,8 +1243,14 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         ++total->exits;
     }
 
-    // Arrivals: every exit to every stand.
+    // Arrivals: every exit to every stand. A stand that some exit of a runway end finds no
+    // route to is one case of that runway end however many of its exits miss it.
     std::vector<bool> lit(model.parkings.size(), false);
+    struct Missed {
+        int exits = 0, missed = 0;
+        double lat = 0.0, lon = 0.0;  // the first exit that missed it
+    };
+    std::map<std::pair<int, std::size_t>, Missed> missed;  // (runway end, stand)
     for (const Exit& x : exits) {
         const Parser::runway& end = model.runways[x.end];
         for (std::size_t k = 0; k < model.parkings.size(); ++k) {
@@ -1173,18 +1269,22 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             f->departureRunway[0] = '\0';
             ArrivalGround_TakeParking(f.get(), s);
             ArrivalGround_BuildRoute(f.get());
+            Missed& m = missed[{x.end, k}];
+            ++m.exits;
             if (f->taxiPoints.size() < 2) {
-                char text[160];
-                std::snprintf(text, sizeof text, "%s from %s exit at %.6f %.6f to stand '%s'", tag.c_str(), end.name,
-                              x.lat, x.lon, s.name.c_str());
-                cases->say("no-arrival-route", text);
+                if (m.missed++ == 0) m.lat = x.lat, m.lon = x.lon;
+                continue;
+            }
+            const std::string where = tag + " from " + end.name + " exit to stand '" + s.name + "'";
+            if (unlit(*f)) {
+                ++total->unlitRoutes;
+                cases->say("unlit-arrival", where + ": " + unlitText(*f));
                 continue;
             }
             ++total->arrivals;
             const auto& lastPoint = f->taxiPoints.back();
-            if (metres(lastPoint.lat, lastPoint.lon, s.lat, s.lon) < 3.0 && taxiGuide.size() >= 3) lit[k] = true;
+            if (metres(lastPoint.lat, lastPoint.lon, s.lat, s.lon) < 3.0) lit[k] = true;
             const auto path = driven(*f);
-            const std::string where = tag + " from " + end.name + " exit to stand '" + s.name + "'";
             dump(where, *f);
             std::string what;
             if (meetingsWithout(model, *f, path, nullptr, &what) > 0) {
@@ -1234,6 +1334,16 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 }
             }
         }
+    }
+
+    for (const auto& [pair, m] : missed) {
+        if (m.missed == 0) continue;
+        ++total->noArrivalRoute;
+        char text[224];
+        std::snprintf(text, sizeof text, "%s from %s to stand '%s': from %d of its %d exits (the first at %.6f %.6f)",
+                      tag.c_str(), model.runways[static_cast<std::size_t>(pair.first)].name,
+                      model.parkings[pair.second].name.c_str(), m.missed, m.exits, m.lat, m.lon);
+        cases->say("no-arrival-route", text);
     }
 
     // Stands without lights, and whether ground or the map still offers them.
@@ -1330,12 +1440,14 @@ void TaxiWorldSweep(benchmark::State& state) {
                 "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d meetingsRiding %d standsWithoutLights "
                 "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
-                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d\n",
+                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d "
+                "pushBacksHeld %d noArrivalRoute %d noDepartureRoute %d unlitRoutes %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
                 c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
                 c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind, c.exits,
-                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly, c.atRunwayNoRoute);
+                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly, c.atRunwayNoRoute, c.pushBacksHeld,
+                c.noArrivalRoute, c.noDepartureRoute, c.unlitRoutes);
         };
         print("painted networks", total);
         print("without hold-short bars alone", lined);
@@ -1363,6 +1475,10 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;
     state.counters["atRunwayNoRoute"] = total.atRunwayNoRoute;
+    state.counters["pushBacksHeld"] = total.pushBacksHeld;
+    state.counters["noArrivalRoute"] = total.noArrivalRoute;
+    state.counters["noDepartureRoute"] = total.noDepartureRoute;
+    state.counters["unlitRoutes"] = total.unlitRoutes;
     if (painted) state.counters["holdBarsOnly"] = total.holdBarsOnly;
     xpsim::stop();
 }
