@@ -42,7 +42,10 @@ void frameOf(const Parser::runway& end, double lat, double lon, double* along, d
 // - Rockhampton, 33 rolled out 1,650 m and more: boxes painted on both edges joined across the
 //   runway, the exit running from one box over to the other.
 // - Cairns, 15 rolled out 600 m: from a box on one edge across to taxiway 7 on the other.
-// Pago Pago, Rockhampton and Cairns are the world's data.
+// - KOSH 22, KTKI 35, KRKS 03 and KRIC 25: the exit found leaves to one side, but the way to
+//   it laid from the runway went to the other edge first and from there across the runway
+//   (KOSH: to the right edge, then over to 93 m left of the centre line).
+// Pago Pago, Rockhampton, Cairns and the last four are the world's data.
 TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
     struct Case {
         const char* airport;
@@ -54,7 +57,9 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
     const Case cases[] = {
         {"KNJK", true, "12", 150.0, 500.0, 50.0, true},     {"KNJK", true, "30", 1350.0, 1500.0, 50.0, true},
         {"NSTU", false, "23", 2250.0, 2550.0, 150.0, true}, {"YBRK", false, "33", 1650.0, 1950.0, 150.0, false},
-        {"YBCS", false, "15", 450.0, 600.0, 150.0, false},
+        {"YBCS", false, "15", 450.0, 600.0, 150.0, false},  {"KOSH", false, "22", 300.0, 600.0, 150.0, true},
+        {"KTKI", false, "35", 150.0, 1350.0, 150.0, true},  {"KRKS", false, "03", 150.0, 1050.0, 150.0, true},
+        {"KRIC", false, "25", 150.0, 450.0, 150.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.runway);
