@@ -161,6 +161,22 @@ bool KeepExitsLeadingOff(const Parser& airport, const TaxiGraph& graph, const Ta
     return true;
 }
 
+// Whether a leg of an exit's way runs across the runway landed on (EdgeAcrossRunway): from
+// one side of it to the other, as a taxiway's line ends on either edge joined across it.
+bool ExitPathCrossesRunway(const Parser& airport, const geom::EndFrame& frame, float lengthM, float halfWidth,
+                           const std::vector<int>& path) {
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+        if (!ValidNode(airport, path[k]) || !ValidNode(airport, path[k + 1])) continue;
+        const Parser::linePoint& a = airport.puntiTaxi[static_cast<std::size_t>(path[k])];
+        const Parser::linePoint& b = airport.puntiTaxi[static_cast<std::size_t>(path[k + 1])];
+        float aa, ac, ba, bc;
+        frame.Project(a.lat, a.lon, &aa, &ac);
+        frame.Project(b.lat, b.lon, &ba, &bc);
+        if (EdgeAcrossRunway(aa, ac, ba, bc, lengthM, halfWidth)) return true;
+    }
+    return false;
+}
+
 bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
     FinalizeTaxiPathResult(ctx, result);
     result.ok = result.rail.size() > 3;
@@ -176,10 +192,18 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
     std::vector<int> chosen, fallback, path;
     const TaxiNodeCandidate* chosenExit = nullptr;
     const TaxiNodeCandidate* fallbackExit = nullptr;
+    const float width = rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())
+                            ? airport.runways[static_cast<std::size_t>(rw.endIndex)].width
+                            : 0.0f;
+    const geom::EndFrame frame = FrameOf(rw);
     for (const TaxiNodeCandidate& c : exits) {
         if (c.node < 0 || c.node >= n) continue;
         if (c.runwayNode >= 0 && c.runwayNode < n) {
             if (!ShortestTaxiPath(graph, c.runwayNode, c.node, &path, nullptr, budget)) continue;
+            // The exit search takes no edge across the runway, but the cheapest way over the
+            // whole network may: to one edge and from there over the runway to the other
+            // side. Such an exit leads back over the runway being left; the next one serves.
+            if (width > 0.0f && ExitPathCrossesRunway(airport, frame, rw.lengthM, width / 2.0f, path)) continue;
         } else {
             path.assign(1, c.node);
         }

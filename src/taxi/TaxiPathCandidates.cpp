@@ -497,6 +497,11 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
     return goals;
 }
 
+// An exit's node lies this far beside the runway's centre line at most; one out to
+// kExitBesideFarM (the farthest the search from the runway goes) where no other serves.
+constexpr float kExitBesideM = 220.0f;
+constexpr float kExitBesideFarM = 340.0f;
+
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
                                                            const TaxiRunwayRef& rw, const char* runway, float minAlong,
                                                            WorkBudget* budget) {
@@ -553,7 +558,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
             if (t != i && !nodes[t].isRunway) {
                 const float a = along[t];
                 const float x = std::fabs(cross[t]);
-                if (a >= h - 45.0f && a <= h + 430.0f && x >= 25.0f && x <= 220.0f && !isOnOther(t)) {
+                if (a >= h - 45.0f && a <= h + 430.0f && x >= 25.0f && x <= kExitBesideFarM && !isOnOther(t)) {
                     const float dev = std::fabs(geom::Normalise(
                         geo::FlatBearingF(nodes[i].lat, nodes[i].lon, nodes[t].lat, nodes[t].lon) - rw.headingDeg));
                     if (dev <= 140.0f) {
@@ -576,7 +581,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
             for (int k = graph.first[t]; k < graph.first[t + 1]; ++k) {
                 const int w = graph.edges[k].to;
                 if (w < 0 || w >= n) continue;
-                if (along[w] < h - 90.0f || along[w] > h + 520.0f || std::fabs(cross[w]) > 340.0f) continue;
+                if (along[w] < h - 90.0f || along[w] > h + 520.0f || std::fabs(cross[w]) > kExitBesideFarM) continue;
                 if (EdgeAcrossRunway(along[t], cross[t], along[w], cross[w], rw.lengthM, landingHalf)) continue;
                 const float d = dist[t] + graph.edges[k].cost;
                 if (d <= 520.0f && d < dist[w]) {
@@ -587,6 +592,13 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
             }
         }
     }
+
+    // The nodes farther beside the runway than kExitBesideM serve only where no nearer one does
+    // (below): a taxiway whose first node off the runway lies some 200 m out.
+    const auto far = std::stable_partition(
+        list.begin(), list.end(), [&](const TaxiNodeCandidate& c) { return std::fabs(cross[c.node]) <= kExitBesideM; });
+    std::vector<TaxiNodeCandidate> beyond(far, list.end());
+    list.erase(far, list.end());
 
     // Step 2: taxi nodes beside the runway ahead, close to a hold-short line. Without any
     // hold-short line every node beside the runway may serve (no node can mark one).
@@ -611,6 +623,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
             }
         }
     }
+    if (list.empty()) list = std::move(beyond);
     SortAndKeep(list, 72);
     return list;
 }

@@ -42,7 +42,10 @@ void frameOf(const Parser::runway& end, double lat, double lon, double* along, d
 // - Rockhampton, 33 rolled out 1,650 m and more: boxes painted on both edges joined across the
 //   runway, the exit running from one box over to the other.
 // - Cairns, 15 rolled out 600 m: from a box on one edge across to taxiway 7 on the other.
-// Pago Pago, Rockhampton and Cairns are the world's data.
+// - KOSH 22, KTKI 35, KRKS 03 and KRIC 25: the exit found leaves to one side, but the way to
+//   it laid from the runway went to the other edge first and from there across the runway
+//   (KOSH: to the right edge, then over to 93 m left of the centre line).
+// Pago Pago, Rockhampton, Cairns and the last four are the world's data.
 TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
     struct Case {
         const char* airport;
@@ -54,7 +57,9 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
     const Case cases[] = {
         {"KNJK", true, "12", 150.0, 500.0, 50.0, true},     {"KNJK", true, "30", 1350.0, 1500.0, 50.0, true},
         {"NSTU", false, "23", 2250.0, 2550.0, 150.0, true}, {"YBRK", false, "33", 1650.0, 1950.0, 150.0, false},
-        {"YBCS", false, "15", 450.0, 600.0, 150.0, false},
+        {"YBCS", false, "15", 450.0, 600.0, 150.0, false},  {"KOSH", false, "22", 300.0, 600.0, 150.0, true},
+        {"KTKI", false, "35", 150.0, 1350.0, 150.0, true},  {"KRKS", false, "03", 150.0, 1050.0, 150.0, true},
+        {"KRIC", false, "25", 150.0, 450.0, 150.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.runway);
@@ -96,6 +101,61 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
                     << "leg " << i << " across the runway:" << text;
             if (k.vacated) {
                 EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon)) << text;
+            }
+        }
+    }
+}
+
+// Where the only taxiway off the runway leaves it by a long first leg, its first node off the
+// runway some 200 m beside the centre line, the exit is still found: from every roll-out the
+// route leads off the runway to one side, to where the aircraft is off it, and from a
+// roll-out short of the taxiway it leads on ahead to it, never back towards the threshold.
+// - El Centro (tests/fixtures/apt/KNJK.dat): taxiway 5 leaves 12/30 580 m down 12 (1,540 m
+//   down 30) on the south-west side by a leg of 206 m from the runway's edge; taxiway 6
+//   opposite meets the runway only by the join across it. No exit was found off 12 or 30.
+TEST_F(RunwayExitAcrossTest, AnExitWhoseFirstNodeLiesFarBesideTheRunwayIsFound) {
+    struct Case {
+        const char* runway;
+        double fromM, toM, stepM;  // the roll-outs
+        double exitAlongM;         // where the taxiway leaves the runway
+    };
+    const Case cases[] = {{"12", 150.0, 1950.0, 150.0, 580.0}, {"30", 150.0, 1950.0, 150.0, 1540.0}};
+    Parser m;
+    ASSERT_EQ(read(m, aptfixture::fixturePath("KNJK.dat"), "KNJK"), 1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("KNJK ") + k.runway);
+        const Parser::runway* end = nullptr;
+        for (const Parser::runway& r : m.runways)
+            if (std::string(r.name) == k.runway) end = &r;
+        ASSERT_NE(end, nullptr);
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (double along = k.fromM; along <= k.toM; along += k.stepM) {
+            SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            CopyText(pilotObj.RunwayArrival.name, end->name);
+            pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
+            pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
+            pilotObj.RunwayArrival.heading = end->heading;
+            realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = end->heading;
+            ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
+            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
+            ASSERT_GE(route.size(), 2u);
+            std::string text;
+            std::vector<double> alongOf(route.size()), across(route.size());
+            for (std::size_t i = 0; i < route.size(); ++i) {
+                frameOf(*end, route[i].lat, route[i].lon, &alongOf[i], &across[i]);
+                text +=
+                    " (" + std::to_string(std::lround(alongOf[i])) + "," + std::to_string(std::lround(across[i])) + ")";
+            }
+            for (std::size_t i = 0; i + 1 < route.size(); ++i)
+                EXPECT_FALSE(across[i] * across[i + 1] < 0.0 && std::fabs(across[i]) > end->width / 4.0 &&
+                             std::fabs(across[i + 1]) > end->width / 4.0)
+                    << "leg " << i << " across the runway:" << text;
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon)) << text;
+            EXPECT_NEAR(alongOf.back(), k.exitAlongM, 30.0) << "by the taxiway:" << text;
+            if (along < k.exitAlongM - 60.0) {
+                EXPECT_GT(alongOf.front(), along) << "ahead:" << text;
             }
         }
     }

@@ -2549,4 +2549,31 @@ TEST(RealAirportsScenario, AtWillowRunAStartOnAnotherRunwaysPavementIsTaxiedFrom
     EXPECT_GT(metresBetween(stops[0], stops[1]), 100.0) << "the lights lead on once 14 is cleared";
 }
 
+// El Centro NAF (a network the plugin builds from the painted lines): the way off 12 is
+// taxiway 5, 580 m down on the south-west side, whose line runs from the runway's edge 206 m
+// out in one leg before its next node (6's line, opposite, ends just off the pavement and
+// meets the runway only by the join across it). An aircraft landed on 12 and rolled out to
+// 350 m got no lights off the runway: the exit's search took no node farther than 220 m
+// beside the centre line. Now one row of lights leads on ahead to 5 and off the runway along
+// it, to its node 236 m out on the south-west side, where the runway is reported vacated.
+TEST(RealAirportsScenario, OnElCentro12TheLightsLeadAheadOffTheRunwayByTaxiway5) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit5-knjk", {"KIPL", "KNJK"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "knjk.scn", kElCentro12);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KNJK");
+    ASSERT_EQ(runways.count("12"), 1u);
+    const RunwayEnd& r12 = runways.at("12");
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u) << endsOf(run, af);
+    const auto [along, across] = alongAndAcross(r12, ends[0]);
+    EXPECT_GT(across, 200.0) << "taxiway 5's node beyond the runway";
+    EXPECT_GT(northOf(r12, ends[0]), 0.0) << "on the south-west side (right of 12), 5's";
+    EXPECT_GT(along, 500.0) << "ahead of the roll-out, at 5";
+    EXPECT_LT(along, 650.0) << "at 5, not farther on";
+    EXPECT_NE(log.find("LandingRunway ----: runway 12 vacated"), std::string::npos);
+}
+
 }  // namespace file_RealAirportsScenarioTest
