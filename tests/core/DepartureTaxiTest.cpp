@@ -2891,4 +2891,43 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNode
     }
 }
 
+// Kleine Brogel (a network of painted lines): 23R's threshold is displaced 344 m, and the
+// taxiway on its north-west side comes up to it there, its lines stopping at the hold line 90 m
+// off the centre line; no bar lies within the window of 23R's end, so the search goes to the
+// runway nodes round the point inside the displaced threshold. From Helo and Mike (across the
+// runway, which the route crosses by 05L's end) and from Sierra (on the taxiway's side) the
+// route ended at a node of that taxiway 358 m off the centre line, where the aircraft was at no
+// holding point and nothing more came. It goes on past the hold line onto 23R, where an
+// aircraft at the end of the lights is at its intersection departure's ready point, and the
+// last meeting with 23R is the take-off entry, held short of at that hold line.
+TEST_F(DepartureTaxiTest, LinesStoppingAtAHoldLineWellDownTheRunwayLeadOnOntoIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EBBL", &pilotObj.departureAirport));
+    for (const char* stand : {"Helo", "Mike", "Sierra"}) {
+        SCOPED_TRACE(stand);
+        departFrom(stand, "23R");
+        pilotObj.RunwayDeparture.thresholdMeters = end("23R").displacedThreshold;
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "23R");
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        EXPECT_LE(std::fabs(cross), end("23R").width / 2.0f) << "on 23R's pavement";
+        EXPECT_GT(along, 300.0f);
+        EXPECT_LT(along, 450.0f) << "where the taxiway comes up to the displaced threshold";
+        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+        const pilot::runwayCrossing& entry = pilotObj.runwayCrossings.back();
+        EXPECT_TRUE(entry.isTakeoffRunwayEntry);
+        float barAlong = 0.0f, barCross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, entry.holdShortLat, entry.holdShortLon, &barAlong, &barCross);
+        EXPECT_GT(std::fabs(barCross), 60.0f) << "held short at the hold line, off the runway";
+        pilotObj.lat = pts.back().lat;
+        pilotObj.lon = pts.back().lon;
+        EXPECT_TRUE(TaxiPathfinding_AtIntersectionDepartureEnd(&pilotObj)) << "ready where the lights end";
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -2520,4 +2520,55 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(alongAndAcross(r18, stops[0]).first), 150.0) << "beside 18's threshold";
 }
 
+// Kleine Brogel (X-Plane 12 layout): the taxi network is painted lines alone, and 23R's
+// threshold is displaced 344 m; the taxiway on the runway's north-west side comes up to it
+// there, its lines stopping at the hold line 90 m off the centre line. From Helo, south-east of
+// the runway, a user who picks 23R and asks for taxi is told to hold short of 23R by 05L's end,
+// is cleared across, reports it vacated, is told to hold short of it once more at that hold
+// line, is cleared onto it there and, at the end of the lights on the runway, reports ready and
+// is cleared for take-off. Before, the lights ended on the taxiway 358 m off the runway with no
+// holding point there: nothing to report, nothing to ask for.
+TEST(RealAirportsScenario, AtKleineBrogelTheLightsOffAHoldLineAtTheDisplacedThresholdLeadOnto23R) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realdisplaced-ebbl", {"EBBL", "EBLG"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "ebbl.scn",
+        scenarioOpening("51.15877324 5.45739825 26.86", "230", "8", "1,1", "122100", "EBBL") +
+            vfrCleared("EBLG", "45", "23R") + taxiHeldShort("[Hh]old short runway two tree right") +
+            crossingCleared("(runway entry|cross runway) 23R", "two tree right") +
+            vacatedReported("23R", "continue taxi, hold short runway two tree right") +
+            "seconds 2\nfollow-lights 15 within 600\n" +
+            crossingCleared("(runway entry|cross runway) 23R", "two tree right") + R"scn(seconds 2
+follow-lights 15 within 600
+seconds 2
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // The lights ended south-east of 23R, then (the last rows but one) at the hold line
+    // north-west of it by the displaced threshold, then on the runway there.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 3u) << run.output;
+    const std::pair<double, double>&bar = stops[stops.size() - 2], &onRunway = stops.back();
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "EBBL");
+    ASSERT_TRUE(ends.count("23R"));
+    const RunwayEnd& r23R = ends.at("23R");
+    const double standSide = northOf(r23R, {51.15877324, 5.45739825});
+    EXPECT_GT(northOf(r23R, stops[0]) * standSide, 0.0) << "held short on the stand's side";
+    EXPECT_GT(std::fabs(northOf(r23R, stops[0])), 22.5) << "off 23R's pavement (45 m wide)";
+    EXPECT_LT(northOf(r23R, bar) * standSide, 0.0) << "across 23R";
+    EXPECT_GT(std::fabs(northOf(r23R, bar)), 60.0) << "at the hold line, off the runway";
+    EXPECT_LT(std::fabs(northOf(r23R, bar)), 150.0) << "at the hold line, not on a line beside the runway";
+    EXPECT_LT(std::fabs(northOf(r23R, onRunway)), 22.5) << "on 23R's pavement";
+    for (const auto& stop : {bar, onRunway}) {
+        const double along = alongAndAcross(r23R, stop).first;
+        EXPECT_GT(along, 300.0) << "by the displaced threshold";
+        EXPECT_LT(along, 450.0) << "by the displaced threshold";
+    }
+}
+
 }  // namespace file_RealAirportsScenarioTest
