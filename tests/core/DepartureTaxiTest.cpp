@@ -2930,4 +2930,31 @@ TEST_F(DepartureTaxiTest, LinesStoppingAtAHoldLineWellDownTheRunwayLeadOnOntoIt)
     }
 }
 
+// Willow Run (a network of painted lines): 05R and 09R begin side by side, and from the hold
+// short at B, south of both, the way to 32 crosses 05R by its threshold into the
+// wedge between the two, to a bar of 09R of its own 189 m on, 24 m off 05R's centre line
+// (05R is 46 m wide). An aircraft held short of 09R there is not yet clear of 05R: it could
+// never report 05R vacated nor ask for 09R. Both runways are held short of at 05R's bar,
+// cleared and reported vacated together.
+TEST_F(DepartureTaxiTest, ABarWithinTheReachOfTheRunwayJustCrossedIsHeldShortOfWithIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &pilotObj.departureAirport));
+    departFrom("Hold Short Rwy 5R/5L/9R @ B", "32");
+    departureWithCrossings();
+    const auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 2u);
+    ASSERT_EQ(crossings[0].name, "05R");
+    ASSERT_EQ(crossings[1].name, "09R");
+    ASSERT_NE(crossings[0].holdShortLat, crossings[1].holdShortLat) << "a bar of its own";
+    ASSERT_GE(crossings[1].guideIndex, 0);
+    const pilot::linePoint& stop = taxiGuide[static_cast<std::size_t>(crossings[1].guideIndex)];
+    const double off05R = std::fabs(geo::FlatSignedPerp(
+        geo::FlatOffsetWrapped(crossings[0].centerLat, crossings[0].centerLon, stop.lat, stop.lon, 60.0),
+        crossings[0].runwayHeading));
+    ASSERT_LT(off05R, kRunwayCrossingVacatedNm) << "09R's stop is within 05R's reach";
+    EXPECT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 2);
+    EXPECT_EQ(RunwayCrossing_SharedBarRunways(&pilotObj, 0, " and "), "05R and 09R");
+}
+
 }  // namespace file_DepartureTaxiTest

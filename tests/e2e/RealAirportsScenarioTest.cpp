@@ -2571,4 +2571,38 @@ expect text "cleared for takeoff" within 60
     }
 }
 
+// Willow Run (X-Plane 12 layout): from the hold short at B, south of where 05R and 09R begin
+// side by side, the way to 32 crosses 05R by its threshold into the wedge between the two,
+// where 09R's bar lies 24 m off 05R's centre line (05R is 46 m wide). A user who picks 32 and
+// asks for taxi is told to hold short of both, asks for both at 05R's bar, is cleared across
+// both, reports both vacated once clear of them and is sent on. Before, ground cleared 05R
+// alone; the lights then ended at 09R's bar, where the aircraft was not yet clear of 05R:
+// nothing to report and nothing to ask for.
+TEST(RealAirportsScenario, AtWillowRunA09RBarWithinTheReachOf05RIsHeldShortOfWithIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realreach-kyip", {"KYIP", "KARB"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string both = "zero five right +and runway zero niner right";
+    const std::string scenario = testsupport::writeFile(
+        work, "kyip32.scn",
+        scenarioOpening("42.22977647 -83.53916796 315.48", "320", "8", "1,1", "121750", "KYIP") +
+            vfrCleared("KARB", "45", "32") + taxiHeldShort("[Hh]old short runway " + both) +
+            crossingCleared("cross runway 05R and runway 09R", both) + "seconds 2\nfollow-lights 15 within 600\n" +
+            "click-text \"^Report runway 05R and runway 09R vacated$\" within 60\nexpect speech \"runway " + both +
+            " +vacated\\.$\" within 60\nexpect speech \"continue taxi\" within 60\nseconds 5\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // The lights ended short of 05R, north-west of it, then across both runways: south of 09R
+    // and clear of 05R.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
+    ASSERT_TRUE(ends.count("23L") && ends.count("27L"));
+    EXPECT_GT(northOf(ends.at("23L"), stops[0]), 23.0) << "held short of 05R, off its pavement";
+    EXPECT_LT(northOf(ends.at("23L"), stops[1]), -37.0) << "clear of 05R";
+    EXPECT_LT(northOf(ends.at("27L"), stops[1]), -24.5) << "across 09R, off its pavement";
+}
+
 }  // namespace file_RealAirportsScenarioTest
