@@ -771,6 +771,20 @@ bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int
         break;
     }
     if (!atHoldLine) return false;
+    // A route that has met the runway already near there, driven from the aircraft (it
+    // crossed it, or ran onto it, to reach the node) would come back onto it: no lead-on.
+    const auto& pts = flight->taxiPoints;
+    const float band = RunwayBandM(airport, rw);
+    float pa = 0.0f, pc = 0.0f;
+    detail::RunwayFrame(rw, flight->lat, flight->lon, &pa, &pc);
+    for (const auto& p : pts) {
+        float a = 0.0f, c = 0.0f;
+        detail::RunwayFrame(rw, p.lat, p.lon, &a, &c);
+        const bool meets = std::fabs(c) <= band || pc * c < 0.0f;
+        if (meets && (std::fabs(a - along) < kCrossingAlongM || std::fabs(pa - along) < kCrossingAlongM)) return false;
+        pa = a;
+        pc = c;
+    }
     const double h = rw.headingDeg * geo::kDegToRad;
     const double lat = rw.lat + along * std::cos(h) / kMetresPerDegree;
     const double lon = rw.lon + along * std::sin(h) / (kMetresPerDegree * geo::CosDeg(rw.lat));
@@ -1036,14 +1050,25 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                 LogRaw("Vorlane:Dijkstra — runway node %d lies %.0fm beside runway %s, %d of its own nodes reached\n",
                        bestPath.back(), offM, flight->departureRunway, static_cast<int>(onRunway.size()));
             // None of them reached: the nodes searched round the runway point that lie at the
-            // runway (a hold line's node where a taxiway comes up to it) rather than beside it.
-            if (onRunway.empty())
+            // runway (a hold line's node where a taxiway comes up to it) rather than beside it,
+            // taken only where the way there crosses the runway no more than the way beside it.
+            bool besideOnly = false;
+            if (onRunway.empty()) {
+                besideOnly = true;
                 for (int i : runwayNodes)
                     if (fromStart[i] != -2 && AtDepartureRunway(flight, i)) onRunway.push_back(i);
+            }
+            const auto crosses = [&](const std::vector<int>& path) {
+                return CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
+                                              [&](std::size_t k, double* lat, double* lon) {
+                                                  *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
+                                                  *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
+                                              });
+            };
             if (!onRunway.empty()) {
                 std::vector<int> path = toRunwayNodes(onRunway);
                 if (searches.WorkLimitReached()) return true;
-                if (!path.empty()) bestPath = std::move(path);
+                if (!path.empty() && (!besideOnly || !crosses(path) || crosses(bestPath))) bestPath = std::move(path);
             }
         }
         if (bestPath.empty()) return false;
