@@ -7,11 +7,13 @@
 
 #include "XPLMProcessing.h"
 #include "atc/ArrivalGround.h"
+#include "atc/RunwayCrossingTracking.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
 #include "atc/TaxiClearance.h"
 #include "atc/TowerHandoff.h"
 #include "base/AutoFlyLink.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Random.h"
@@ -46,6 +48,20 @@ pilot::runwayCrossing* currentCrossing(pilot* f) { return crossingAt(f, f->curre
 
 // Two meetings with runways this near (nm) are one place on the route.
 constexpr double kOneMeetingNm = 0.1;
+
+// Whether the stop of crossing `next` (where the aircraft holds short of it) lies within the
+// reach of crossing `c`'s runway: no farther off its centre line than an aircraft that crossed
+// it is clear of it, so that `c` could never be reported vacated there.
+bool StopWithinReachOf(const pilot::runwayCrossing& c, const pilot::runwayCrossing& next) {
+    double lat = next.holdShortLat, lon = next.holdShortLon;
+    if (next.guideIndex >= 0 && next.guideIndex < static_cast<int>(taxiGuide.size())) {
+        lat = taxiGuide[static_cast<std::size_t>(next.guideIndex)].lat;
+        lon = taxiGuide[static_cast<std::size_t>(next.guideIndex)].lon;
+    }
+    if (lat == 0.0 && lon == 0.0) return false;
+    const geo::FlatOffset o = geo::FlatOffsetWrapped(c.centerLat, c.centerLon, lat, lon, geo::kNmPerDegree);
+    return std::fabs(geo::FlatSignedPerp(o, c.runwayHeading)) <= kRunwayCrossingVacatedNm;
+}
 
 bool sameRunway(const std::string& a, const std::string& b) {
     return a == b || ReciprocalRunwayDesignator(a.c_str()) == b;
@@ -198,9 +214,14 @@ int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
         // ready further along it) may close the group: crossing the runway before it from that
         // bar takes the aircraft onto it.
         const bool readyEntry = c.isTakeoffRunwayEntry && TaxiPathfinding_ClassifyTakeoffRunwayEntry(f, c) == 1;
-        if ((c.isTakeoffRunwayEntry && !readyEntry) || c.holdShortLat != lead.holdShortLat ||
-            c.holdShortLon != lead.holdShortLon)
-            break;
+        if (c.isTakeoffRunwayEntry && !readyEntry) break;
+        // A bar of its own where the aircraft is not yet clear of a runway of the group (two
+        // runways that begin side by side, the bar between them) is no place to stop between
+        // them: that runway could never be reported vacated there, nor the next asked for.
+        bool withinReach = false;
+        for (int k = first; k < end && !withinReach; ++k)
+            withinReach = StopWithinReachOf(list[static_cast<std::size_t>(k)], c);
+        if (!withinReach && (c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon)) break;
         if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
         // A runway met again is a meeting of its own, cleared on its own.
         bool metAgain = false;

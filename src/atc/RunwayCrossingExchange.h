@@ -31,8 +31,9 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* flight);
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing);
 
 // Two runways met at one place (their pavements overlap there, or their ends lie side by
-// side) whose crossings stop at the same hold-short bar are held short of, cleared and
-// reported vacated together: one request and one clearance naming both, and one report once
+// side) whose crossings stop at the same hold-short bar, or the later one's at a bar within the
+// earlier runway's reach (where the aircraft would not yet be clear of it), are held short of,
+// cleared and reported vacated together: one request and one clearance naming both, and one report once
 // the aircraft is clear of both. An entry onto the departure runway cleared as a crossing
 // (the aircraft reports ready along it, not vacated) may be the last of them: then the group is
 // cleared as that entry is, and ends where it does. The crossings from `first` up to (not

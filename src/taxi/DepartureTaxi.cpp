@@ -737,6 +737,65 @@ bool NearerAnotherRunway(const pilot* flight, double lat, double lon) {
     return false;
 }
 
+// The point on the departure runway's centre line abeam a route's last node that is no place
+// to hold or take off from: the node where a taxiway's painted lines stop at a hold line of
+// the runway, beside the runway's pavement and well down it from its end (an entry at a
+// displaced threshold, whose hold line lies outside the end's window of bars), with at least
+// half the runway ahead. The route goes on from that hold line onto the runway there, where
+// the take-off goes from, as it does where the lines themselves meet the runway; an aircraft
+// stopped at the line would be at no holding point of the runway's end, with nothing to
+// report there. Nothing is added on a network of taxi route rows, nor where the way onto the
+// centre line meets another runway. True when the point was added.
+constexpr double kReadyEndM = 185.0;  // the runway end's own holding points lie within this
+bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int node) {
+    const Parser& airport = flight->departureAirport;
+    if (!airport.taxiEdges.empty() || node < 0 || node >= static_cast<int>(airport.puntiTaxi.size())) return false;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found || !(rw.lengthM > 0.0f)) return false;
+    const Parser::linePoint& end = airport.puntiTaxi[static_cast<std::size_t>(node)];
+    float along = 0.0f, cross = 0.0f;
+    detail::RunwayFrame(rw, end.lat, end.lon, &along, &cross);
+    if (!(std::fabs(cross) > RunwayBandM(airport, rw) && std::fabs(cross) <= kRunwayNodeBesideM)) return false;
+    if (!(std::hypot(along, cross) > kReadyEndM && along <= rw.lengthM / 2.0f)) return false;
+    // A painted hold line of this runway at the node, on its side of the runway.
+    bool atHoldLine = false;
+    for (const auto& bar : airport.holdShortPoints) {
+        double barAlong = 0.0, barPerp = 0.0, nodeAlong = 0.0, nodePerp = 0.0;
+        FrameOf(frame, bar.lat, bar.lon, &barAlong, &barPerp);
+        FrameOf(frame, end.lat, end.lon, &nodeAlong, &nodePerp);
+        if (barPerp * nodePerp <= 0.0 || NearerAnotherRunway(flight, bar.lat, bar.lon) ||
+            !(geo::FlatDistanceScaled(bar.lat, bar.lon, end.lat, end.lon, frame.cosLat, kMetresPerDegree) <=
+              kBarNodeReachM))
+            continue;
+        atHoldLine = true;
+        break;
+    }
+    if (!atHoldLine) return false;
+    // A route that has met the runway already near there, driven from the aircraft (it
+    // crossed it, or ran onto it, to reach the node) would come back onto it: no lead-on.
+    const auto& pts = flight->taxiPoints;
+    const float band = RunwayBandM(airport, rw);
+    float pa = 0.0f, pc = 0.0f;
+    detail::RunwayFrame(rw, flight->lat, flight->lon, &pa, &pc);
+    for (const auto& p : pts) {
+        float a = 0.0f, c = 0.0f;
+        detail::RunwayFrame(rw, p.lat, p.lon, &a, &c);
+        const bool meets = std::fabs(c) <= band || pc * c < 0.0f;
+        if (meets && (std::fabs(a - along) < kCrossingAlongM || std::fabs(pa - along) < kCrossingAlongM)) return false;
+        pa = a;
+        pc = c;
+    }
+    const double h = rw.headingDeg * geo::kDegToRad;
+    const double lat = rw.lat + along * std::cos(h) / kMetresPerDegree;
+    const double lon = rw.lon + along * std::sin(h) / (kMetresPerDegree * geo::CosDeg(rw.lat));
+    if (detail::LegMeetsRunway(airport, end.lat, end.lon, lat, lon, flight->departureRunway)) return false;
+    flight->AddTaxiPoint(0, -1, 0.0f, "", end.group, lat, lon);
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra — runway %s entered from the hold line at node %d, %.0fm down it\n",
+               flight->departureRunway, node, static_cast<double>(along));
+    return true;
+}
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -990,10 +1049,26 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             if (developerDEBUG)
                 LogRaw("Vorlane:Dijkstra — runway node %d lies %.0fm beside runway %s, %d of its own nodes reached\n",
                        bestPath.back(), offM, flight->departureRunway, static_cast<int>(onRunway.size()));
+            // None of them reached: the nodes searched round the runway point that lie at the
+            // runway (a hold line's node where a taxiway comes up to it) rather than beside it,
+            // taken only where the way there crosses the runway no more than the way beside it.
+            bool besideOnly = false;
+            if (onRunway.empty()) {
+                besideOnly = true;
+                for (int i : runwayNodes)
+                    if (fromStart[i] != -2 && AtDepartureRunway(flight, i)) onRunway.push_back(i);
+            }
+            const auto crosses = [&](const std::vector<int>& path) {
+                return CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
+                                              [&](std::size_t k, double* lat, double* lon) {
+                                                  *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
+                                                  *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
+                                              });
+            };
             if (!onRunway.empty()) {
                 std::vector<int> path = toRunwayNodes(onRunway);
                 if (searches.WorkLimitReached()) return true;
-                if (!path.empty()) bestPath = std::move(path);
+                if (!path.empty() && (!besideOnly || !crosses(path) || crosses(bestPath))) bestPath = std::move(path);
             }
         }
         if (bestPath.empty()) return false;
@@ -1021,6 +1096,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             LogRaw("Vorlane:Dijkstra — runway %s met only past its middle at node %d: back-track to its end\n",
                    flight->departureRunway, fallbackNode);
     }
+    if (!backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&
+        flight->taxiPoints.back().name != "TURNPAD")
+        LeadOntoRunwayFromHoldLine(flight, frame, fallbackNode);
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));

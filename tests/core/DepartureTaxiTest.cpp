@@ -2891,4 +2891,70 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNode
     }
 }
 
+// Kleine Brogel (a network of painted lines): 23R's threshold is displaced 344 m, and the
+// taxiway on its north-west side comes up to it there, its lines stopping at the hold line 90 m
+// off the centre line; no bar lies within the window of 23R's end, so the search goes to the
+// runway nodes round the point inside the displaced threshold. From Helo and Mike (across the
+// runway, which the route crosses by 05L's end) and from Sierra (on the taxiway's side) the
+// route ended at a node of that taxiway 358 m off the centre line, where the aircraft was at no
+// holding point and nothing more came. It goes on past the hold line onto 23R, where an
+// aircraft at the end of the lights is at its intersection departure's ready point, and the
+// last meeting with 23R is the take-off entry, held short of at that hold line.
+TEST_F(DepartureTaxiTest, LinesStoppingAtAHoldLineWellDownTheRunwayLeadOnOntoIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EBBL", &pilotObj.departureAirport));
+    for (const char* stand : {"Helo", "Mike", "Sierra"}) {
+        SCOPED_TRACE(stand);
+        departFrom(stand, "23R");
+        pilotObj.RunwayDeparture.thresholdMeters = end("23R").displacedThreshold;
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "23R");
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        EXPECT_LE(std::fabs(cross), end("23R").width / 2.0f) << "on 23R's pavement";
+        EXPECT_GT(along, 300.0f);
+        EXPECT_LT(along, 450.0f) << "where the taxiway comes up to the displaced threshold";
+        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+        const pilot::runwayCrossing& entry = pilotObj.runwayCrossings.back();
+        EXPECT_TRUE(entry.isTakeoffRunwayEntry);
+        float barAlong = 0.0f, barCross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, entry.holdShortLat, entry.holdShortLon, &barAlong, &barCross);
+        EXPECT_GT(std::fabs(barCross), 60.0f) << "held short at the hold line, off the runway";
+        pilotObj.lat = pts.back().lat;
+        pilotObj.lon = pts.back().lon;
+        EXPECT_TRUE(TaxiPathfinding_AtIntersectionDepartureEnd(&pilotObj)) << "ready where the lights end";
+    }
+}
+
+// Willow Run (a network of painted lines): 05R and 09R begin side by side, and from the hold
+// short at B, south of both, the way to 32 crosses 05R by its threshold into the
+// wedge between the two, to a bar of 09R of its own 189 m on, 24 m off 05R's centre line
+// (05R is 46 m wide). An aircraft held short of 09R there is not yet clear of 05R: it could
+// never report 05R vacated nor ask for 09R. Both runways are held short of at 05R's bar,
+// cleared and reported vacated together.
+TEST_F(DepartureTaxiTest, ABarWithinTheReachOfTheRunwayJustCrossedIsHeldShortOfWithIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &pilotObj.departureAirport));
+    departFrom("Hold Short Rwy 5R/5L/9R @ B", "32");
+    departureWithCrossings();
+    const auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 2u);
+    ASSERT_EQ(crossings[0].name, "05R");
+    ASSERT_EQ(crossings[1].name, "09R");
+    ASSERT_NE(crossings[0].holdShortLat, crossings[1].holdShortLat) << "a bar of its own";
+    ASSERT_GE(crossings[1].guideIndex, 0);
+    const pilot::linePoint& stop = taxiGuide[static_cast<std::size_t>(crossings[1].guideIndex)];
+    const double off05R = std::fabs(geo::FlatSignedPerp(
+        geo::FlatOffsetWrapped(crossings[0].centerLat, crossings[0].centerLon, stop.lat, stop.lon, 60.0),
+        crossings[0].runwayHeading));
+    ASSERT_LT(off05R, kRunwayCrossingVacatedNm) << "09R's stop is within 05R's reach";
+    EXPECT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 2);
+    EXPECT_EQ(RunwayCrossing_SharedBarRunways(&pilotObj, 0, " and "), "05R and 09R");
+}
+
 }  // namespace file_DepartureTaxiTest

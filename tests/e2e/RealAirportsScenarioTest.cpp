@@ -2576,4 +2576,89 @@ TEST(RealAirportsScenario, OnElCentro12TheLightsLeadAheadOffTheRunwayByTaxiway5)
     EXPECT_NE(log.find("LandingRunway ----: runway 12 vacated"), std::string::npos);
 }
 
+// Kleine Brogel (X-Plane 12 layout): the taxi network is painted lines alone, and 23R's
+// threshold is displaced 344 m; the taxiway on the runway's north-west side comes up to it
+// there, its lines stopping at the hold line 90 m off the centre line. From Helo, south-east of
+// the runway, a user who picks 23R and asks for taxi is told to hold short of 23R by 05L's end,
+// is cleared across, reports it vacated, is told to hold short of it once more at that hold
+// line, is cleared onto it there and, at the end of the lights on the runway, reports ready and
+// is cleared for take-off. Before, the lights ended on the taxiway 358 m off the runway with no
+// holding point there: nothing to report, nothing to ask for.
+TEST(RealAirportsScenario, AtKleineBrogelTheLightsOffAHoldLineAtTheDisplacedThresholdLeadOnto23R) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realdisplaced-ebbl", {"EBBL", "EBLG"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "ebbl.scn",
+        scenarioOpening("51.15877324 5.45739825 26.86", "230", "8", "1,1", "122100", "EBBL") +
+            vfrCleared("EBLG", "45", "23R") + taxiHeldShort("[Hh]old short runway two tree right") +
+            crossingCleared("(runway entry|cross runway) 23R", "two tree right") +
+            vacatedReported("23R", "continue taxi, hold short runway two tree right") +
+            "seconds 2\nfollow-lights 15 within 600\n" +
+            crossingCleared("(runway entry|cross runway) 23R", "two tree right") + R"scn(seconds 2
+follow-lights 15 within 600
+seconds 2
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // The lights ended south-east of 23R, then (the last rows but one) at the hold line
+    // north-west of it by the displaced threshold, then on the runway there.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 3u) << run.output;
+    const std::pair<double, double>&bar = stops[stops.size() - 2], &onRunway = stops.back();
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "EBBL");
+    ASSERT_TRUE(ends.count("23R"));
+    const RunwayEnd& r23R = ends.at("23R");
+    const double standSide = northOf(r23R, {51.15877324, 5.45739825});
+    EXPECT_GT(northOf(r23R, stops[0]) * standSide, 0.0) << "held short on the stand's side";
+    EXPECT_GT(std::fabs(northOf(r23R, stops[0])), 22.5) << "off 23R's pavement (45 m wide)";
+    EXPECT_LT(northOf(r23R, bar) * standSide, 0.0) << "across 23R";
+    EXPECT_GT(std::fabs(northOf(r23R, bar)), 60.0) << "at the hold line, off the runway";
+    EXPECT_LT(std::fabs(northOf(r23R, bar)), 150.0) << "at the hold line, not on a line beside the runway";
+    EXPECT_LT(std::fabs(northOf(r23R, onRunway)), 22.5) << "on 23R's pavement";
+    for (const auto& stop : {bar, onRunway}) {
+        const double along = alongAndAcross(r23R, stop).first;
+        EXPECT_GT(along, 300.0) << "by the displaced threshold";
+        EXPECT_LT(along, 450.0) << "by the displaced threshold";
+    }
+}
+
+// Willow Run (X-Plane 12 layout): from the hold short at B, south of where 05R and 09R begin
+// side by side, the way to 32 crosses 05R by its threshold into the wedge between the two,
+// where 09R's bar lies 24 m off 05R's centre line (05R is 46 m wide). A user who picks 32 and
+// asks for taxi is told to hold short of both, asks for both at 05R's bar, is cleared across
+// both, reports both vacated once clear of them and is sent on. Before, ground cleared 05R
+// alone; the lights then ended at 09R's bar, where the aircraft was not yet clear of 05R:
+// nothing to report and nothing to ask for.
+TEST(RealAirportsScenario, AtWillowRunA09RBarWithinTheReachOf05RIsHeldShortOfWithIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realreach-kyip", {"KYIP", "KARB"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string both = "zero five right +and runway zero niner right";
+    const std::string scenario = testsupport::writeFile(
+        work, "kyip32.scn",
+        scenarioOpening("42.22977647 -83.53916796 315.48", "320", "8", "1,1", "121750", "KYIP") +
+            vfrCleared("KARB", "45", "32") + taxiHeldShort("[Hh]old short runway " + both) +
+            crossingCleared("cross runway 05R and runway 09R", both) + "seconds 2\nfollow-lights 15 within 600\n" +
+            "click-text \"^Report runway 05R and runway 09R vacated$\" within 60\nexpect speech \"runway " + both +
+            " +vacated\\.$\" within 60\nexpect speech \"continue taxi\" within 60\nseconds 5\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // The lights ended short of 05R, north-west of it, then across both runways: south of 09R
+    // and clear of 05R.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
+    ASSERT_TRUE(ends.count("23L") && ends.count("27L"));
+    EXPECT_GT(northOf(ends.at("23L"), stops[0]), 23.0) << "held short of 05R, off its pavement";
+    EXPECT_LT(northOf(ends.at("23L"), stops[1]), -37.0) << "clear of 05R";
+    EXPECT_LT(northOf(ends.at("27L"), stops[1]), -24.5) << "across 09R, off its pavement";
+}
+
 }  // namespace file_RealAirportsScenarioTest
