@@ -59,18 +59,14 @@ struct Flight {
     std::string phases;
 };
 
-// A user's flight (the plugin as shipped, speech on, no SID or STAR), with `moreSettings`
-// added to the last section of the settings.
-Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario,
-           const std::string& moreSettings = "") {
-    const std::string root = realRoot(tag, airports,
-                                      "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
-                                      "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n" +
-                                          moreSettings);
+// A flight of `plugin` from the simulator root `root`: what the simulator was asked to say,
+// and the flow's phases from the log.
+Flight flyFrom(const std::string& root, const std::string& tag, const std::string& scenario,
+               const std::string& plugin) {
     const std::string file = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
     Flight f;
-    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL,
-                                         "--scenario", file, "--fps", "10", "--verbose"});
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", plugin, "--scenario",
+                                         file, "--fps", "10", "--verbose"});
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     std::istringstream in(f.process.output);
     std::smatch m;
@@ -81,6 +77,17 @@ Flight fly(const std::string& tag, const std::vector<std::string>& airports, con
     for (std::sregex_iterator it(log.begin(), log.end(), transition), end; it != end; ++it)
         f.phases += (f.phases.empty() ? (*it)[1].str() + " " : " ") + (*it)[2].str();
     return f;
+}
+
+// A user's flight (the plugin as shipped, speech on, no SID or STAR), with `moreSettings`
+// added to the last section of the settings.
+Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario,
+           const std::string& moreSettings = "") {
+    const std::string root = realRoot(tag, airports,
+                                      "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                                      "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n" +
+                                          moreSettings);
+    return flyFrom(root, tag, scenario, VORLANE_XPL);
 }
 
 std::string transcript(const Flight& f) {
@@ -475,16 +482,8 @@ TEST(FrequencyDeadEndsScenario, AtFlyingCloudAUserWhoTunedGroundOffTheRunwayRead
                                  "click-text \"^Ground initial call$\" within 60\n"
                                  "expect speech \"^Delta one two tree four , taxi to\" within 120\n"
                                  "seconds 10\n";
-    const std::string file = testsupport::writeFile(testsupport::makeTempDir("kfcm-vacate-scn"), "s.scn", scenario);
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
-    Flight f;
-    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
-                                         "--scenario", file, "--fps", "10", "--verbose"});
-    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
-    std::istringstream in(f.process.output);
-    std::smatch m;
-    for (std::string l; std::getline(in, l);)
-        if (std::regex_match(l, m, speech)) f.said.push_back(m[1]);
+    const Flight f = flyFrom(root, "kfcm-vacate", scenario, VORLANE_TEST_XPL);
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"cleared to land",
                       "vacate runway one zero right , contact ground on one two one decimal seven zero zero +when "
