@@ -28,6 +28,45 @@ void frameOf(const Parser::runway& end, double lat, double lon, double* along, d
     *across = e * std::cos(h) - n * std::sin(h);
 }
 
+// The runway-exit route of an aircraft landed on `end` (of the arrival airport set) and rolled
+// out `rolledM` down it: its points in `end`'s frame, and as text for messages. `built` is
+// false where the builder gives none.
+struct ExitRoute {
+    bool built = false;
+    std::vector<pilot::linePoint> points;
+    std::vector<double> along, across;
+    std::string text;
+};
+ExitRoute exitRouteFrom(const Parser::runway& end, double rolledM) {
+    CopyText(pilotObj.RunwayArrival.name, end.name);
+    pilotObj.RunwayArrival.lat = static_cast<float>(end.lat);
+    pilotObj.RunwayArrival.lon = static_cast<float>(end.lon);
+    pilotObj.RunwayArrival.heading = end.heading;
+    realtaxi::onCentreLine(end, rolledM, &pilotObj.lat, &pilotObj.lon);
+    pilotObj.heading = end.heading;
+    ExitRoute r;
+    r.built = TracciaTaxiPathToRunwayExit(&pilotObj);
+    if (!r.built) return r;
+    r.points = pilotObj.taxiPoints;
+    r.along.resize(r.points.size());
+    r.across.resize(r.points.size());
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+        frameOf(end, r.points[i].lat, r.points[i].lon, &r.along[i], &r.across[i]);
+        r.text += " (" + std::to_string(std::lround(r.along[i])) + "," + std::to_string(std::lround(r.across[i])) + ")";
+    }
+    return r;
+}
+
+// Expects no leg of the route to run from one side of the runway to the other: two points each
+// more than a quarter of its width off the centre line, on either side.
+void expectNoLegAcross(const ExitRoute& r, const Parser::runway& end) {
+    const double quarter = end.width / 4.0;
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i)
+        EXPECT_FALSE(r.across[i] * r.across[i + 1] < 0.0 && std::fabs(r.across[i]) > quarter &&
+                     std::fabs(r.across[i + 1]) > quarter)
+            << "leg " << i << " across the runway:" << r.text;
+}
+
 // From every roll-out on the runway landed on, the exit's lights (where the builder gives
 // one) leave it to one side: no leg runs from one side of the runway to the other (two
 // points each more than a quarter of its width off the centre line, on either side), and,
@@ -75,32 +114,16 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
         for (const Parser::runway& r : m.runways)
             if (std::string(r.name) == k.runway) end = &r;
         ASSERT_NE(end, nullptr);
-        const double quarter = end->width / 4.0;
         pilotObj.departureAirport = Parser();
         pilotObj.arrivalAirport = m;
         for (double along = k.fromM; along <= k.toM; along += k.stepM) {
             SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
-            CopyText(pilotObj.RunwayArrival.name, end->name);
-            pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
-            pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
-            pilotObj.RunwayArrival.heading = end->heading;
-            realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
-            pilotObj.heading = end->heading;
-            if (!TracciaTaxiPathToRunwayExit(&pilotObj)) continue;
-            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
-            std::string text;
-            std::vector<double> across(route.size());
-            for (std::size_t i = 0; i < route.size(); ++i) {
-                double a;
-                frameOf(*end, route[i].lat, route[i].lon, &a, &across[i]);
-                text += " (" + std::to_string(std::lround(a)) + "," + std::to_string(std::lround(across[i])) + ")";
-            }
-            for (std::size_t i = 0; i + 1 < route.size(); ++i)
-                EXPECT_FALSE(across[i] * across[i + 1] < 0.0 && std::fabs(across[i]) > quarter &&
-                             std::fabs(across[i + 1]) > quarter)
-                    << "leg " << i << " across the runway:" << text;
+            const ExitRoute route = exitRouteFrom(*end, along);
+            if (!route.built) continue;
+            expectNoLegAcross(route, *end);
             if (k.vacated) {
-                EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon)) << text;
+                EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.points.back().lat, route.points.back().lon))
+                    << route.text;
             }
         }
     }
@@ -132,30 +155,15 @@ TEST_F(RunwayExitAcrossTest, AnExitWhoseFirstNodeLiesFarBesideTheRunwayIsFound) 
         pilotObj.arrivalAirport = m;
         for (double along = k.fromM; along <= k.toM; along += k.stepM) {
             SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
-            CopyText(pilotObj.RunwayArrival.name, end->name);
-            pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
-            pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
-            pilotObj.RunwayArrival.heading = end->heading;
-            realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
-            pilotObj.heading = end->heading;
-            ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
-            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
-            ASSERT_GE(route.size(), 2u);
-            std::string text;
-            std::vector<double> alongOf(route.size()), across(route.size());
-            for (std::size_t i = 0; i < route.size(); ++i) {
-                frameOf(*end, route[i].lat, route[i].lon, &alongOf[i], &across[i]);
-                text +=
-                    " (" + std::to_string(std::lround(alongOf[i])) + "," + std::to_string(std::lround(across[i])) + ")";
-            }
-            for (std::size_t i = 0; i + 1 < route.size(); ++i)
-                EXPECT_FALSE(across[i] * across[i + 1] < 0.0 && std::fabs(across[i]) > end->width / 4.0 &&
-                             std::fabs(across[i + 1]) > end->width / 4.0)
-                    << "leg " << i << " across the runway:" << text;
-            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon)) << text;
-            EXPECT_NEAR(alongOf.back(), k.exitAlongM, 30.0) << "by the taxiway:" << text;
+            const ExitRoute route = exitRouteFrom(*end, along);
+            ASSERT_TRUE(route.built);
+            ASSERT_GE(route.points.size(), 2u);
+            expectNoLegAcross(route, *end);
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.points.back().lat, route.points.back().lon))
+                << route.text;
+            EXPECT_NEAR(route.along.back(), k.exitAlongM, 30.0) << "by the taxiway:" << route.text;
             if (along < k.exitAlongM - 60.0) {
-                EXPECT_GT(alongOf.front(), along) << "ahead:" << text;
+                EXPECT_GT(route.along.front(), along) << "ahead:" << route.text;
             }
         }
     }
