@@ -153,13 +153,14 @@ constexpr long long kStandsPerWorkNode = 16;
 // (a turning circle) runs out past its edges and joins nothing else, and an aircraft that
 // leaves by it stands where no route leads to any stand. The part the exit's node is on
 // (joined over any edge of the graph) serves when it is the network's largest or reaches
-// within kPartStandReachM of a stand. The parts are one pass over the graph, as its regions
-// (the work of its build covers them; this mode searches no regions of its own); a part
-// judged by its stands takes its nodes' distances to them from the budget.
+// within kPartStandReachM of a stand. The parts are one pass over the graph, taken from the
+// budget as one over its nodes; a part judged by its stands takes its nodes' distances to
+// them from the budget as well (true, untold, once the budget has run out).
 class ExitParts {
 public:
     ExitParts(const Parser& airport, const TaxiGraph& graph, WorkBudget* budget) : airport_(airport), budget_(budget) {
         const int n = std::max(0, std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount()));
+        if (budget_ != nullptr && !budget_->Take(n)) return;
         part_.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) part_[i] = i;
         for (int u = 0; u < n; ++u)
