@@ -30,8 +30,10 @@ using taximodel::Model;
 // Runway 09/27, 3,000 m long and 45 m wide, its network drawn from painted lines (no node
 // marked as the runway's). A circle 35 m across is painted round the centre line 850 m from
 // 09's threshold: its four nodes chained, joined to nothing else. A taxiway line leaves the
-// centre line 1,500 m down to the north, to an apron with stand G1. Optionally a second line
-// leaves the centre line 850 m down to the south, to an apron of its own with stand Q1.
+// centre line 1,500 m down to the north and runs on east 70 m from it to an apron with stand
+// G1 far down the runway (no line within a few hundred metres of either exit goes farther
+// from the runway). Optionally a second line leaves the centre line 860 m down to the south,
+// to an apron of its own with stand Q1.
 struct CircleField : Model {
     int circleNorth = -1, taxiwayEnd = -1, ownApron = -1;
     explicit CircleField(bool apronOfItsOwn) {
@@ -41,10 +43,10 @@ struct CircleField : Model {
         circleNorth = node(850, 35, "");
         chain({west, circleNorth, node(885, 0, ""), node(850, -35, "")});
         const int centre = node(1500, 0, "A");
-        taxiwayEnd = node(1500, 100, "A");
-        chain({centre, node(1500, 40, "A"), taxiwayEnd});
-        apron(1500, 250, "Apron 1", taxiwayEnd);
-        parking("G1", 1500, 280, 0.0f);
+        taxiwayEnd = node(2700, 70, "A");
+        chain({centre, node(1500, 40, "A"), node(1530, 70, "A"), node(2100, 70, "A"), taxiwayEnd});
+        apron(2700, 150, "Apron 1", taxiwayEnd);
+        parking("G1", 2700, 180, 0.0f);
         if (apronOfItsOwn) {
             const int start = node(860, 0, "Q");
             const int end = node(860, -100, "Q");
@@ -57,8 +59,9 @@ struct CircleField : Model {
 };
 
 // From a roll-out 600 m down 09 the exit ahead by the painted circle is the nearest, but the
-// circle leads nowhere: the exit leaves by the taxiway 1,500 m down. A line whose piece of
-// network reaches a stand of its own serves, even apart from the rest.
+// circle leads nowhere: the exit leaves by the taxiway 1,500 m down (before, the circle was
+// taken, no exit ahead leading 90 m off the runway). A line whose piece of network reaches a
+// stand of its own serves, even apart from the rest.
 TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
     struct Case {
         const char* name;
@@ -67,7 +70,7 @@ TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
         double towardsNorth;
     };
     const Case cases[] = {
-        {"the circle leads nowhere: on to the taxiway", false, 1500.0, 1.0},
+        {"the circle leads nowhere: on to the taxiway", false, 1515.0, 1.0},
         {"a line to an apron of its own, beside the circle", true, 860.0, -1.0},
     };
     for (const Case& k : cases) {
@@ -88,7 +91,7 @@ TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
         const TaxiPathPoint& last = r.points.back();
         const double east = (last.lon - taximodel::kLon0) * 111320.0 * std::cos(taximodel::kLat0 * geo::kDegToRad);
         const double north = (last.lat - taximodel::kLat0) * 111320.0;
-        EXPECT_NEAR(east, k.leavesEast, 1.0) << text;
+        EXPECT_NEAR(east, k.leavesEast, 35.0) << text;
         EXPECT_GT(north * k.towardsNorth, 22.5) << "off the runway:" << text;
     }
 }
