@@ -373,8 +373,11 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
             if (serves) exits = std::move(beside);
         }
         if (!serves && !budget->Reached()) {
+            // Behind serves; or, where nothing ahead even leads off the runway, behind leads off.
             auto behind = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
-            if (KeepExitsLeadingOff(airport, graph, rw, behind, budget) || exits.empty()) exits = std::move(behind);
+            bool behindLedOff = false;
+            const bool behindServes = KeepExitsLeadingOff(airport, graph, rw, behind, budget, &behindLedOff);
+            if (behindServes || (behindLedOff && !ledOff) || exits.empty()) exits = std::move(behind);
         }
         if (budget->Reached()) return GiveUp(result);
         if (exits.empty()) return Fail(result, kErrNoExit);

@@ -155,6 +155,63 @@ TEST_F(RunwayExitPartsRealTest, AtKleineBrogelEveryExitOff05LLeadsOnToTheStand) 
     }
 }
 
+// Painted-line fields (world data) where a runway's exit may end at a single node beside it:
+// the lights were laid from the centre line to that node even where it lay within the
+// distance the runway watch asks before the aircraft counts as off (a stroke painted across
+// the runway's edge), and the aircraft stopped there was never called off the runway. From
+// every roll-out on these ends, light or heavy, lights that are laid end where it is (where
+// none can be, the aircraft rolls off as at a field with no exit).
+TEST_F(RunwayExitPartsRealTest, ExitLightsOnPaintedFieldsEndClearOfTheRunway) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    const struct {
+        const char* airport;
+        const char* runways[2];
+    } cases[] = {{"YBLT", {"18", "36"}}, {"KCDR", {"11", "29"}}, {"LOWG", {"17R", "35L"}}, {"EGPJ", {"25", "07"}},
+                 {"YTWB", {"25", "07"}}, {"YTYA", {"35", "17"}}, {"KLCG", {"35", "17"}}};
+    int laid = 0;
+    for (const auto& k : cases) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m)) << k.airport;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (const char* name : k.runways) {
+            const Parser::runway* end = nullptr;
+            const Parser::runway* other = nullptr;
+            for (std::size_t i = 0; i < m.runways.size(); ++i)
+                if (std::string(m.runways[i].name) == name) {
+                    end = &m.runways[i];
+                    other = &m.runways[i ^ 1];
+                }
+            ASSERT_NE(end, nullptr) << k.airport << " " << name;
+            const double length = std::hypot((other->lat - end->lat) * 111320.0,
+                                             (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
+            for (float mass : {1100.0f, 70000.0f})
+                for (double along = 150.0; along < length - 60.0; along += 150.0) {
+                    pilotObj.taxiPoints.clear();
+                    pilotObj.runwayCrossings.clear();
+                    pilotObj.currentCrossingIndex = -1;
+                    taxiGuide.clear();
+                    pilotObj.aircraftMassKg = mass;
+                    CopyText(pilotObj.RunwayArrival.name, end->name);
+                    pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
+                    pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
+                    pilotObj.RunwayArrival.heading = end->heading;
+                    realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
+                    pilotObj.heading = end->heading;
+                    pilotObj.targetRunwayVacated = 0;
+                    if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+                    ++laid;
+                    const pilot::linePoint exit = pilotObj.taxiPoints.back();
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon))
+                        << k.airport << " " << name << " " << mass << " kg from " << along << " m: ends at " << exit.lat
+                        << " " << exit.lon;
+                }
+        }
+    }
+    EXPECT_GT(laid, 0);
+}
+
 }  // namespace
 
 }  // namespace file_RunwayExitPartsTest
