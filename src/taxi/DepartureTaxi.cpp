@@ -2900,6 +2900,24 @@ bool BuildRunwayExitRoute(pilot* flight) {
     TaxiPathResult r;
     if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
         SharedTaxi_CopyRouteToPilot(r, airport, flight);
+        // On a network built from the painted lines, an exit that leaves by a node beside the
+        // runway alone (no line leads off the runway to it) is reached from the turn-off point
+        // on the centre line abeam it: without that point the lights would hold one node and
+        // lead nowhere. Only where that node lies clear of the runway: one short of that (a
+        // stroke painted across the runway's edge) would hold the aircraft on the runway.
+        if (flight->taxiPoints.size() == 1 && airport.taxiEdges.empty() &&
+            ArrivalRunwayVacatedAt(flight, flight->taxiPoints[0].lat, flight->taxiPoints[0].lon)) {
+            for (std::size_t k = 1; k + 1 < r.points.size(); ++k) {
+                if (r.points[k + 1].node != flight->taxiPoints[0].index) continue;
+                if (r.points[k].node < 0) {
+                    const pilot::linePoint node = flight->taxiPoints[0];
+                    flight->taxiPoints.clear();
+                    flight->AddTaxiPoint(-1, -1, 0.0f, node.name, node.group, r.points[k].lat, r.points[k].lon);
+                    flight->taxiPoints.push_back(node);
+                }
+                break;
+            }
+        }
         leadExitClear(r, airport, flight);
         SharedTaxi_LogTaxiPoints("runway-exit", flight);
         if (developerDEBUG)

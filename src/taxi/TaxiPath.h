@@ -455,10 +455,11 @@ bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, con
                               float lowerAlong, int* entry, float* along, float* distance);
 // The runway exits ahead of minAlong (metres from the assigned runway's end): a bounded search
 // from each node on that runway there, over the edges that do not run across it
-// (EdgeAcrossRunway), cheapest first.
+// (EdgeAcrossRunway), cheapest first; where that finds none, the taxi nodes beside the runway
+// ahead close to a hold-short line (those alone when besideOnly).
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
                                                            const TaxiRunwayRef& rw, const char* runway, float minAlong,
-                                                           WorkBudget* budget = nullptr);
+                                                           WorkBudget* budget = nullptr, bool besideOnly = false);
 // True when the edge from a to b (each along and across a runway from its end, in metres; its
 // length and half its width) runs across that runway: from one side of its centre line to the
 // other, between its ends, both ends clear of it by more than half of halfWidthM. A network

@@ -70,12 +70,14 @@ bool JoinLiesOnFirstLeg(const Parser& airport, const std::vector<int>& path, dou
 }
 
 // The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
-// max(120, a + 25).
+// max(120, a + 25); the nodes beside the runway alone when besideOnly.
 std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                                          const char* runway, float a, WorkBudget* budget) {
-    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f), budget);
+                                          const char* runway, float a, WorkBudget* budget, bool besideOnly = false) {
+    auto exits =
+        CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f), budget, besideOnly);
     if (exits.empty())
-        exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f), budget);
+        exits =
+            CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f), budget, besideOnly);
     return exits;
 }
 
@@ -140,11 +142,92 @@ bool ExitLeadsOff(const Parser& airport, const TaxiGraph& graph, const geom::End
     return false;
 }
 
-// On a network built from the painted lines, the exit candidates that lead off the runway,
-// with those that lead nowhere left out; false (the list as it was) when none does. On any
-// other network the list is left whole, true when it holds any.
+// How far from a stand a node of the network may lie and still lead into it (an arrival's
+// last node lies within this of its stand).
+constexpr float kPartStandReachM = 130.0f;
+// A node's distances to this many stands cost about as much as a node a search settles.
+constexpr long long kStandsPerWorkNode = 16;
+
+// The parts of a network built from the painted lines that an exit may lead into. A painted
+// line off the runway need not be a taxiway: a circle painted round a point of the runway
+// (a turning circle) runs out past its edges and joins nothing else, and an aircraft that
+// leaves by it stands where no route leads to any stand. The part the exit's node is on
+// (joined over any edge of the graph) serves when it is the network's largest or reaches
+// within kPartStandReachM of a stand. The parts are one pass over the graph, taken from the
+// budget as one over its nodes; a part judged by its stands takes its nodes' distances to
+// them from the budget as well (true, untold, once the budget has run out).
+class ExitParts {
+public:
+    ExitParts(const Parser& airport, const TaxiGraph& graph, WorkBudget* budget) : airport_(airport), budget_(budget) {
+        const int n = std::max(0, std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount()));
+        if (budget_ != nullptr && !budget_->Take(n)) return;
+        part_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) part_[i] = i;
+        for (int u = 0; u < n; ++u)
+            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+                const int v = graph.edges[k].to;
+                if (v >= 0 && v < n) part_[Root(u)] = Root(v);
+            }
+        // Each node's part, and the nodes of each part chained from its root.
+        std::vector<int> size(part_.size(), 0);
+        next_.assign(part_.size(), -1);
+        for (int i = n - 1; i >= 0; --i) {
+            const int r = Root(i);
+            part_[i] = r;
+            ++size[r];
+            if (i != r) {
+                next_[i] = next_[r];
+                next_[r] = i;
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            if (largest_ < 0 || size[i] > size[largest_]) largest_ = i;
+    }
+
+    // Whether the part node `node` is on serves; true as well when the budget ran out first.
+    bool Serves(int node) {
+        if (node < 0 || node >= static_cast<int>(part_.size())) return true;
+        const int part = part_[node];
+        if (part == largest_) return true;
+        for (const auto& [known, serves] : judged_)
+            if (known == part) return serves;
+        const long long perNode = 1 + static_cast<long long>(airport_.parkings.size()) / kStandsPerWorkNode;
+        bool serves = false;
+        for (int i = part; i >= 0 && !serves; i = next_[i]) {
+            if (budget_ != nullptr && !budget_->Take(perNode)) return true;
+            const Parser::linePoint& p = airport_.puntiTaxi[static_cast<std::size_t>(i)];
+            for (const Parser::parking& s : airport_.parkings)
+                if (geo::FlatMetresF(p.lat, p.lon, s.lat, s.lon) <= kPartStandReachM) {
+                    serves = true;
+                    break;
+                }
+        }
+        judged_.emplace_back(part, serves);
+        return serves;
+    }
+
+private:
+    int Root(int i) {
+        while (part_[i] != i) i = part_[i] = part_[part_[i]];
+        return i;
+    }
+
+    const Parser& airport_;
+    WorkBudget* budget_;
+    std::vector<int> part_;  // while they are made, the parent of each node; then its part's root
+    std::vector<int> next_;  // the next node of the same part, -1 after its last
+    int largest_ = -1;
+    std::vector<std::pair<int, bool>> judged_;  // parts already judged, and whether they serve
+};
+
+// On a network built from the painted lines, the exit candidates that lead off the runway
+// into a part of the network that serves (see ExitParts), with those that lead nowhere left
+// out. False when none does: the list as it was when none leads off at all, else those that
+// lead off (the best there is, should no other exit serve; ledOff, when given, is then set).
+// On any other network the list is left whole, true when it holds any.
 bool KeepExitsLeadingOff(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                         std::vector<TaxiNodeCandidate>& exits) {
+                         std::vector<TaxiNodeCandidate>& exits, WorkBudget* budget, bool* ledOff = nullptr) {
+    if (ledOff) *ledOff = false;
     if (exits.empty()) return false;
     if (!airport.taxiEdges.empty() || rw.endIndex < 0 || rw.endIndex >= static_cast<int>(airport.runways.size()))
         return true;
@@ -153,12 +236,17 @@ bool KeepExitsLeadingOff(const Parser& airport, const TaxiGraph& graph, const Ta
     for (const Parser::linePoint& p : airport.puntiTaxi)
         if (p.isRunway) return true;
     const geom::EndFrame frame = FrameOf(rw);
-    std::vector<TaxiNodeCandidate> leading;
+    std::vector<TaxiNodeCandidate> leading, serving;
     for (const TaxiNodeCandidate& c : exits)
         if (ExitLeadsOff(airport, graph, frame, rw.lengthM, halfWidth, c.node)) leading.push_back(c);
     if (leading.empty()) return false;
-    exits = std::move(leading);
-    return true;
+    if (ledOff) *ledOff = true;
+    ExitParts parts(airport, graph, budget);
+    for (const TaxiNodeCandidate& c : leading)
+        if (parts.Serves(c.node)) serving.push_back(c);
+    const bool serves = !serving.empty();
+    exits = std::move(serves ? serving : leading);
+    return serves;
 }
 
 // Whether a leg of an exit's way runs across the runway landed on (EdgeAcrossRunway): from
@@ -275,9 +363,21 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
         // Past the last exit ahead that leads off the runway, the way off lies behind.
         auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
-        if (!KeepExitsLeadingOff(airport, graph, rw, exits) && !budget->Reached()) {
+        bool ledOff = false;
+        bool serves = KeepExitsLeadingOff(airport, graph, rw, exits, budget, &ledOff);
+        // Where the lines off the runway ahead lead only into pieces of the network that serve
+        // no stand (a painted circle), the taxiways beside it ahead may still.
+        if (!serves && ledOff && exits.front().runwayNode >= 0 && !budget->Reached()) {
+            auto beside = ExitsAhead(airport, graph, rw, ctx.runway, a, budget, true);
+            serves = KeepExitsLeadingOff(airport, graph, rw, beside, budget);
+            if (serves) exits = std::move(beside);
+        }
+        if (!serves && !budget->Reached()) {
+            // Behind serves; or, where nothing ahead even leads off the runway, behind leads off.
             auto behind = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
-            if (KeepExitsLeadingOff(airport, graph, rw, behind) || exits.empty()) exits = std::move(behind);
+            bool behindLedOff = false;
+            const bool behindServes = KeepExitsLeadingOff(airport, graph, rw, behind, budget, &behindLedOff);
+            if (behindServes || (behindLedOff && !ledOff) || exits.empty()) exits = std::move(behind);
         }
         if (budget->Reached()) return GiveUp(result);
         if (exits.empty()) return Fail(result, kErrNoExit);

@@ -504,7 +504,7 @@ constexpr float kExitBesideFarM = 340.0f;
 
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
                                                            const TaxiRunwayRef& rw, const char* runway, float minAlong,
-                                                           WorkBudget* budget) {
+                                                           WorkBudget* budget, bool besideOnly) {
     std::vector<TaxiNodeCandidate> list;
     if (!rw.found) return list;
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
@@ -540,7 +540,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
     std::vector<int> touched;
     WorkSlice work(budget);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !besideOnly; ++i) {
         if (!onRunway(i) || !graph.hasEdges(i)) continue;
         const float h = along[i];
         if (!(h >= minAlong - 70.0f && h <= rw.lengthM + 350.0f && std::fabs(cross[i]) <= 55.0f)) continue;

@@ -195,4 +195,49 @@ TEST(InFlightFilingArrivalScenario, WhereGroundAndTowerShareAFrequencyTheRobotUs
     EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
 }
 
+namespace {
+
+// The robot user flies the approach to 05L until cleared to land; there the user takes the
+// aircraft, lands it 150 m past the threshold, rolls out and taxies on along the centre line
+// to 1,500 m past it, and engages AutoFly again: it lays the lights off the runway from there,
+// follows them, calls ground once 05L is vacated and taxies in.
+const char* const kRolledOutShortOfTheCircle = R"scn(fly-to 51.043 5.227505 2000 140 within 120
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+land 51.160482 5.454717 49.9
+taxi-to 51.168288 5.469516 10
+seconds 5
+command Vorlane/autofly_toggle
+expect log "runway 05L vacated" within 300
+expect file Vorlane.autopilot.log "\[EVENT=PARKING_REACHED\]" within 900
+seconds 5
+)scn";
+
+}  // namespace
+
+// 05L has a circle painted round its centre line 1,750 m from the threshold, running out past
+// its edges and joined to no other line. AutoFly, taking over 1,500 m down the runway, laid
+// the lights off it by that circle: they ended beside the runway on a piece of line from which
+// no route leads to any stand, and the aircraft stopped there ("no route to the parking").
+// Now the lights leave by the taxiway to the north-west just past it, and the aircraft is
+// taxied in to its stand.
+TEST(InFlightFilingArrivalScenario, AutoFlyTakingOverShortOfThePaintedCircleOn05LTaxiesInToTheStand) {
+    if (!std::filesystem::exists(kWorld + "/apt.dat.gz")) GTEST_SKIP() << "no world data at " << kWorld;
+    const Filed f = flyFiled("ebbl-circle", kRolledOutShortOfTheCircle);
+    const std::string autopilot = testsupport::readFile(f.root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(f.run.exitCode, 0) << tail(f.run.output) << "\n--- autopilot log ---\n"
+                                 << autopilot.substr(autopilot.size() > 20000 ? autopilot.size() - 20000 : 0);
+    std::size_t at = 0;
+    for (const char* event :
+         {"[EVENT=LANDING_VACATE_TAXI_GUIDE]", "[EVENT=RUNWAY_VACATED]", "[EVENT=PARKING_REACHED]"}) {
+        const std::size_t found = autopilot.find(event, at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(autopilot.find("no route to the parking"), std::string::npos);
+    EXPECT_EQ(autopilot.find("TAXI_SHARED_TARGET_MISSING"), std::string::npos);
+}
+
 }  // namespace file_InFlightFilingArrivalScenarioTest

@@ -1,0 +1,217 @@
+// The runway-exit route on networks the plugin builds from the painted lines, where a line
+// off the runway may lead into a piece of network joined to nothing else: a circle painted
+// round a point of the runway, or a few strokes beside it. The exit leaves only into a part
+// of the network from which a stand can be reached.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+#include "RealTaxiAirports.h"
+#include "TaxiModel.h"
+#include "atc/ArrivalGround.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiPath.h"
+#include "taxi/TaxiRoute.h"
+
+namespace file_RunwayExitPartsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
+namespace {
+
+using namespace VK::TaxiPath;
+using taximodel::latOf;
+using taximodel::lonOf;
+using taximodel::Model;
+
+// Runway 09/27, 3,000 m long and 45 m wide, its network drawn from painted lines (no node
+// marked as the runway's). A circle 35 m across is painted round the centre line 850 m from
+// 09's threshold: its four nodes chained, joined to nothing else. A taxiway line leaves the
+// centre line 1,500 m down to the north and runs on east 70 m from it to an apron with stand
+// G1 far down the runway (no line within a few hundred metres of either exit goes farther
+// from the runway). Optionally a second line leaves the centre line 860 m down to the south,
+// to an apron of its own with stand Q1.
+struct CircleField : Model {
+    int circleNorth = -1, taxiwayEnd = -1, ownApron = -1;
+    explicit CircleField(bool apronOfItsOwn) {
+        runway("09", 0, 0, "27", 3000, 0);
+        m.runways[0].width = m.runways[1].width = 45.0f;
+        const int west = node(815, 0, "");
+        circleNorth = node(850, 35, "");
+        chain({west, circleNorth, node(885, 0, ""), node(850, -35, "")});
+        const int centre = node(1500, 0, "A");
+        taxiwayEnd = node(2700, 70, "A");
+        chain({centre, node(1500, 40, "A"), node(1530, 70, "A"), node(2100, 70, "A"), taxiwayEnd});
+        apron(2700, 150, "Apron 1", taxiwayEnd);
+        parking("G1", 2700, 180, 0.0f);
+        if (apronOfItsOwn) {
+            const int start = node(860, 0, "Q");
+            const int end = node(860, -100, "Q");
+            chain({start, node(860, -40, "Q"), end});
+            ownApron = apron(860, -180, "Apron Q", -1);
+            link(end, ownApron - 24 + 45);  // the middle of its north edge
+            parking("Q1", 860, -200, 180.0f);
+        }
+    }
+};
+
+// From a roll-out 600 m down 09 the exit ahead by the painted circle is the nearest, but the
+// circle leads nowhere: the exit leaves by the taxiway 1,500 m down (before, the circle was
+// taken, no exit ahead leading 90 m off the runway). A line whose piece of network reaches a
+// stand of its own serves, even apart from the rest.
+TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
+    struct Case {
+        const char* name;
+        bool apronOfItsOwn;
+        double leavesEast;  // where the exit's lights leave the runway's edge, metres from 09
+        double towardsNorth;
+    };
+    const Case cases[] = {
+        {"the circle leads nowhere: on to the taxiway", false, 1515.0, 1.0},
+        {"a line to an apron of its own, beside the circle", true, 860.0, -1.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const CircleField f(k.apronOfItsOwn);
+        TaxiPathResult r;
+        ASSERT_TRUE(
+            BuildTaxiPath(realtaxi::trip(f.m, RUNWAY_EXIT, latOf(0), lonOf(600), 90.0f, "09", "RUNWAY_EXIT"), r))
+            << r.error;
+        ASSERT_FALSE(r.points.empty());
+        std::string text;
+        for (const TaxiPathPoint& p : r.points) {
+            const double east = (p.lon - taximodel::kLon0) * 111320.0 * std::cos(taximodel::kLat0 * geo::kDegToRad);
+            const double north = (p.lat - taximodel::kLat0) * 111320.0;
+            text += " (" + std::to_string(std::lround(east)) + "," + std::to_string(std::lround(north)) + ")";
+            EXPECT_NE(p.node, f.circleNorth) << "into the circle:" << text;
+        }
+        const TaxiPathPoint& last = r.points.back();
+        const double east = (last.lon - taximodel::kLon0) * 111320.0 * std::cos(taximodel::kLat0 * geo::kDegToRad);
+        const double north = (last.lat - taximodel::kLat0) * 111320.0;
+        EXPECT_NEAR(east, k.leavesEast, 35.0) << text;
+        EXPECT_GT(north * k.towardsNorth, 22.5) << "off the runway:" << text;
+    }
+}
+
+class RunwayExitPartsRealTest : public AptDatTestBase {};
+
+// Kleine Brogel (world data), 05L: circles are painted round its centre line 850 m and
+// 1,750 m from the threshold, running out past its edges, and pieces of line beside it
+// 2,700 m down lead nowhere either. From every roll-out the exit's lights took the first of
+// them ahead, and from where they ended ground had no way to any stand. Now, from every
+// roll-out, the lights lead off the runway to where the way to stand Alpha1 goes on.
+TEST_F(RunwayExitPartsRealTest, AtKleineBrogelEveryExitOff05LLeadsOnToTheStand) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "EBBL", &m));
+    const Parser::runway* end = nullptr;
+    const Parser::parking* stand = nullptr;
+    for (const Parser::runway& r : m.runways)
+        if (std::string(r.name) == "05L") end = &r;
+    for (const Parser::parking& s : m.parkings)
+        if (s.name == "Alpha1") stand = &s;
+    ASSERT_NE(end, nullptr);
+    ASSERT_NE(stand, nullptr);
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = m;
+    for (double along = 300.0; along <= 2550.0; along += 150.0) {
+        SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
+        pilotObj.taxiPoints.clear();
+        pilotObj.runwayCrossings.clear();
+        pilotObj.currentCrossingIndex = -1;
+        taxiGuide.clear();
+        CopyText(pilotObj.RunwayArrival.name, end->name);
+        pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
+        pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
+        pilotObj.RunwayArrival.heading = end->heading;
+        realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
+        pilotObj.heading = end->heading;
+        pilotObj.targetRunwayVacated = 0;
+        ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const pilot::linePoint exit = pilotObj.taxiPoints.back();
+        EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon)) << exit.lat << " " << exit.lon;
+
+        // Ground's way in from where the lights end.
+        pilotObj.taxiPoints.clear();
+        pilotObj.runwayCrossings.clear();
+        pilotObj.currentCrossingIndex = -1;
+        taxiGuide.clear();
+        pilotObj.lat = exit.lat;
+        pilotObj.lon = exit.lon;
+        pilotObj.HandoffTorreComunicato = true;
+        pilotObj.targetRunwayVacated = 1;
+        ArrivalGround_TakeParking(&pilotObj, *stand);
+        ArrivalGround_BuildRoute(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no way to the stand from " << exit.lat << " " << exit.lon;
+        const pilot::linePoint& in = pilotObj.taxiPoints.back();
+        EXPECT_LT(std::hypot((in.lat - stand->lat) * 111320.0,
+                             (in.lon - stand->lon) * 111320.0 * std::cos(stand->lat * geo::kDegToRad)),
+                  3.0);
+    }
+}
+
+// Painted-line fields (world data) where a runway's exit may end at a single node beside it:
+// the lights were laid from the centre line to that node even where it lay within the
+// distance the runway watch asks before the aircraft counts as off (a stroke painted across
+// the runway's edge), and the aircraft stopped there was never called off the runway. From
+// every roll-out on these ends, light or heavy, lights that are laid end where it is (where
+// none can be, the aircraft rolls off as at a field with no exit).
+TEST_F(RunwayExitPartsRealTest, ExitLightsOnPaintedFieldsEndClearOfTheRunway) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    const struct {
+        const char* airport;
+        const char* runways[2];
+    } cases[] = {{"YBLT", {"18", "36"}}, {"KCDR", {"11", "29"}}, {"LOWG", {"17R", "35L"}}, {"EGPJ", {"25", "07"}},
+                 {"YTWB", {"25", "07"}}, {"YTYA", {"35", "17"}}, {"KLCG", {"35", "17"}}};
+    int laid = 0;
+    for (const auto& k : cases) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m)) << k.airport;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (const char* name : k.runways) {
+            const Parser::runway* end = nullptr;
+            const Parser::runway* other = nullptr;
+            for (std::size_t i = 0; i < m.runways.size(); ++i)
+                if (std::string(m.runways[i].name) == name) {
+                    end = &m.runways[i];
+                    other = &m.runways[i ^ 1];
+                }
+            ASSERT_NE(end, nullptr) << k.airport << " " << name;
+            const double length = std::hypot((other->lat - end->lat) * 111320.0,
+                                             (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
+            for (float mass : {1100.0f, 70000.0f})
+                for (double along = 150.0; along < length - 60.0; along += 150.0) {
+                    pilotObj.taxiPoints.clear();
+                    pilotObj.runwayCrossings.clear();
+                    pilotObj.currentCrossingIndex = -1;
+                    taxiGuide.clear();
+                    pilotObj.aircraftMassKg = mass;
+                    CopyText(pilotObj.RunwayArrival.name, end->name);
+                    pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
+                    pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
+                    pilotObj.RunwayArrival.heading = end->heading;
+                    realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
+                    pilotObj.heading = end->heading;
+                    pilotObj.targetRunwayVacated = 0;
+                    if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+                    ++laid;
+                    const pilot::linePoint exit = pilotObj.taxiPoints.back();
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon))
+                        << k.airport << " " << name << " " << mass << " kg from " << along << " m: ends at " << exit.lat
+                        << " " << exit.lon;
+                }
+        }
+    }
+    EXPECT_GT(laid, 0);
+}
+
+}  // namespace
+
+}  // namespace file_RunwayExitPartsTest
