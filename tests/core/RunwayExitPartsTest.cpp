@@ -98,6 +98,23 @@ TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
 
 class RunwayExitPartsRealTest : public AptDatTestBase {};
 
+// An aircraft landed on `end` (of the arrival airport set) and rolled out `rolledM` down it,
+// with no route yet: the runway-exit route's answer.
+bool exitRouteFrom(const Parser::runway& end, double rolledM) {
+    pilotObj.taxiPoints.clear();
+    pilotObj.runwayCrossings.clear();
+    pilotObj.currentCrossingIndex = -1;
+    taxiGuide.clear();
+    CopyText(pilotObj.RunwayArrival.name, end.name);
+    pilotObj.RunwayArrival.lat = static_cast<float>(end.lat);
+    pilotObj.RunwayArrival.lon = static_cast<float>(end.lon);
+    pilotObj.RunwayArrival.heading = end.heading;
+    realtaxi::onCentreLine(end, rolledM, &pilotObj.lat, &pilotObj.lon);
+    pilotObj.heading = end.heading;
+    pilotObj.targetRunwayVacated = 0;
+    return TracciaTaxiPathToRunwayExit(&pilotObj);
+}
+
 // Kleine Brogel (world data), 05L: circles are painted round its centre line 850 m and
 // 1,750 m from the threshold, running out past its edges, and pieces of line beside it
 // 2,700 m down lead nowhere either. From every roll-out the exit's lights took the first of
@@ -120,18 +137,7 @@ TEST_F(RunwayExitPartsRealTest, AtKleineBrogelEveryExitOff05LLeadsOnToTheStand) 
     pilotObj.arrivalAirport = m;
     for (double along = 300.0; along <= 2550.0; along += 150.0) {
         SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
-        pilotObj.taxiPoints.clear();
-        pilotObj.runwayCrossings.clear();
-        pilotObj.currentCrossingIndex = -1;
-        taxiGuide.clear();
-        CopyText(pilotObj.RunwayArrival.name, end->name);
-        pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
-        pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
-        pilotObj.RunwayArrival.heading = end->heading;
-        realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
-        pilotObj.heading = end->heading;
-        pilotObj.targetRunwayVacated = 0;
-        ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
+        ASSERT_TRUE(exitRouteFrom(*end, along));
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
         const pilot::linePoint exit = pilotObj.taxiPoints.back();
         EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon)) << exit.lat << " " << exit.lon;
@@ -188,19 +194,8 @@ TEST_F(RunwayExitPartsRealTest, ExitLightsOnPaintedFieldsEndClearOfTheRunway) {
                                              (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
             for (float mass : {1100.0f, 70000.0f})
                 for (double along = 150.0; along < length - 60.0; along += 150.0) {
-                    pilotObj.taxiPoints.clear();
-                    pilotObj.runwayCrossings.clear();
-                    pilotObj.currentCrossingIndex = -1;
-                    taxiGuide.clear();
                     pilotObj.aircraftMassKg = mass;
-                    CopyText(pilotObj.RunwayArrival.name, end->name);
-                    pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
-                    pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
-                    pilotObj.RunwayArrival.heading = end->heading;
-                    realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
-                    pilotObj.heading = end->heading;
-                    pilotObj.targetRunwayVacated = 0;
-                    if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+                    if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
                     ++laid;
                     const pilot::linePoint exit = pilotObj.taxiPoints.back();
                     EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon))
