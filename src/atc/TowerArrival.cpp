@@ -235,8 +235,11 @@ void ComunicaClearedToLandSayAgain(pilot* f) {
 
 // ---- after touchdown ------------------------------------------------------------------------
 
-void Tower_RunwayVacated(pilot* f) {
-    if (!f) return;
+namespace {
+
+// The vacate instruction, heard on `heardOn`: the tower's frequency, or any when the pilot
+// asked for it again from ground's.
+void announceVacate(pilot* f, FrequencyFilterType heardOn, const char* source) {
     atcFlow.Transition(ATCPhase::LANDED);
     const char* cs = f->nomeVolo;
     const char* rwy = f->RunwayArrival.name;
@@ -245,6 +248,7 @@ void Tower_RunwayVacated(pilot* f) {
     const std::string& parking = f->finalParkingName;
     if (ground) f->handOffTo = "ground";
     messaggio m = towerMessage(ground ? kVacateGroundId : kVacateParkingId, false);
+    m.frequencyFilter = heardOn;
 
     if (f->landedOnWrongRunway) {
         m.id = kVacateGroundId;
@@ -259,7 +263,7 @@ void Tower_RunwayVacated(pilot* f) {
                               "immediately",
                               cs, rwy, f->clearedRunwayName);
         LogInfo(kTag, "landed on runway %s, cleared for %s", rwy, f->clearedRunwayName);
-        sendVacate(f, m, "Tower_RunwayVacated");
+        sendVacate(f, m, source);
         return;
     }
 
@@ -273,7 +277,7 @@ void Tower_RunwayVacated(pilot* f) {
             FormatMessageText(m, "%s, vacate runway *%s*, taxi to %s", cs, rwy, pk);
         else
             FormatMessageText(m, "%s, vacate runway *%s*, taxi to parking %s", cs, rwy, pk);
-        sendVacate(f, m, "Tower_RunwayVacated");
+        sendVacate(f, m, source);
         return;
     }
 
@@ -329,7 +333,20 @@ void Tower_RunwayVacated(pilot* f) {
                 break;
         }
     }
-    sendVacate(f, m, "Tower_RunwayVacated");
+    sendVacate(f, m, source);
+}
+
+// The vacate instruction again for a pilot who asked for it from ground's frequency, heard
+// there. (Its own source: the language model's check drops a vacate instruction sent under
+// the first one's once the pilot is on ground's frequency.)
+void repeatVacateOnGround(pilot* f) {
+    if (f) announceVacate(f, FrequencyFilterType::ALL, "Tower_RunwayVacatedRepeat");
+}
+
+}  // namespace
+
+void Tower_RunwayVacated(pilot* f) {
+    if (f) announceVacate(f, FrequencyFilterType::TOWER, "Tower_RunwayVacated");
 }
 
 void Tower_RunwayVacatedResponse(pilot* f) {
@@ -390,6 +407,11 @@ void Tower_RunwayVacatedSayAgain(pilot* f) {
     if (towerNeverCalled(f)) {
         m.frequencyFilter = FrequencyFilterType::ALL;
         m.onProcessed = Tower_RunwayVacatedResponse;
+    } else if (tunedToGround(f)) {
+        // A pilot who switched to ground before reading back (allowed once off the runway)
+        // asks there, and hears the answer there, as his readback is heard there.
+        m.frequencyFilter = FrequencyFilterType::ALL;
+        m.onProcessed = repeatVacateOnGround;
     }
     pipeline.dispatch(f, m, "Tower_RunwayVacatedSayAgain");
 }

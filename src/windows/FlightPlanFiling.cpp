@@ -303,6 +303,18 @@ void automaticDeparture(pilot* flight) {
     if (departureSids(flight)) fileSID11(flight);
 }
 
+// The arrival airport's spoken name when none is set: its name in the navigation database
+// (the code itself when not found), without its "Intl". The clearance sets it too; a flight
+// that never asks for one (taken off unasked, filed in the air) speaks it from here.
+void fillArrivalName(pilot* flight) {
+    if (!flight->arrFullName.empty()) return;
+    const NavAirport arrival = findAirport(flight->arrICAO);
+    std::string name = arrival.found ? arrival.name : flight->arrICAO;
+    const std::size_t intl = name.find("Intl");
+    if (intl != std::string::npos) name.erase(intl, 4);
+    flight->arrFullName = name;
+}
+
 void inFlightSetUp(pilot* flight) {
     SetMatchingRunway(flight, 1);
     flight->sidSelezionata = true;
@@ -325,13 +337,6 @@ void inFlightSetUp(pilot* flight) {
         flight->LatDestino = flight->arrivalAirport.runways.front().lat;
         flight->LonDestino = flight->arrivalAirport.runways.front().lon;
     }
-    if (flight->arrFullName.empty()) {
-        const NavAirport arrival = findAirport(flight->arrICAO);
-        std::string name = arrival.found ? arrival.name : flight->arrICAO;
-        const std::size_t intl = name.find("Intl");
-        if (intl != std::string::npos) name.erase(intl, 4);
-        flight->arrFullName = name;
-    }
     flight->informazioniDiAtterraggioComunicate = 0;
     backupFlightPlan(flight, false, false);
     LogDebug(kTag, "In-flight FP filing: departure runway set, arrival dialog pending NaviCheck");
@@ -340,6 +345,7 @@ void inFlightSetUp(pilot* flight) {
 void commitFiled(pilot* flight) {
     isFPFiled = 1;
     flight->isFPFiled = 1;
+    fillArrivalName(flight);
     closeFormAndActions();
     StampaPianoDiVoloAttuale(flight, false);
     drawFlighLevels(flight);
@@ -443,12 +449,13 @@ void FileFlightPlan_ExecuteInsert() {
     flight->pianoDiVolo = v.route;
     arrAirportICAO = v.arrICAO;
     if (flight->arrICAO != v.arrICAO) {
-        // Another destination: the model, runway and runway choice of the old one (a
+        // Another destination: the model, runway, runway choice and name of the old one (a
         // flight flown earlier in the session) must not stand for the new airport's.
         flight->arrivalAirport = Parser();
         AptDat_ForgetReadOrWait();  // nor an old one's read land in the new model
         flight->RunwayArrival = pilot::runwayInfo();
         flight->preferedArrRwyID = 0;
+        flight->arrFullName.clear();
     }
     flight->arrICAO = v.arrICAO;
     formLog("Flight Plan filed: (%s) %s (%s)", flight->depICAO.c_str(), v.route.c_str(), v.arrICAO.c_str());

@@ -619,6 +619,10 @@ TEST_F(FileFlightPlanTest, CommitWays) {
             EXPECT_TRUE(RunwayDialogs_AnyShown()) << "the runway is picked in the dialog";
         }
         EXPECT_EQ(manualChooseSID, c.manual && !c.planOnly ? 1 : 0);
+        // Committed, the arrival has its spoken name though no clearance is asked (a pilot
+        // who takes off unasked calls its approach and tower by it); the dialog names it
+        // when applied.
+        EXPECT_EQ(pilotObj.arrFullName, c.logged ? "PORTLAND INTL" : "");
         if (!c.onGround) {
             EXPECT_TRUE(pilotObj.starSelezionata);
             EXPECT_FALSE(pilotObj.arrivalAirport.runways.empty()) << "the arrival airport is read";
@@ -864,9 +868,10 @@ TEST_F(FileFlightPlanTest, AResetAndANewFlightKeepTheSavedFlightPlan) {
 }
 
 // A flight filed after another one of the session, to another destination: the arrival
-// airport's model, runway and runway choice of the earlier flight do not stand for the new
-// destination's (they would give its runway and approach frequency to the new airport);
-// filed to the same destination again, the model stays.
+// airport's model, runway, runway choice and name of the earlier flight do not stand for the
+// new destination's (they would give its runway and approach frequency to the new airport,
+// and its name to the new airport's controllers); filed to the same destination again, the
+// model stays.
 TEST_F(FileFlightPlanTest, ANewDestinationDropsTheEarlierFlightsArrivalAirport) {
     struct Case {
         const char* earlier;  // the arrival the earlier flight read
@@ -886,6 +891,8 @@ TEST_F(FileFlightPlanTest, ANewDestinationDropsTheEarlierFlightsArrivalAirport) 
         CopyText(f.RunwayArrival.name, sizeof f.RunwayArrival.name, first.name);
         f.RunwayArrival.id = 1;
         f.preferedArrRwyID = 2;
+        const std::string earlierName = std::string(c.earlier) + "'s name";
+        f.arrFullName = earlierName;
         std::string error;
         ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Reset plugin"}, &error)) << error;
         xpsim::runFrames(2);
@@ -902,6 +909,7 @@ TEST_F(FileFlightPlanTest, ANewDestinationDropsTheEarlierFlightsArrivalAirport) 
             EXPECT_EQ(f.RunwayArrival.id, 0);
             EXPECT_NE(f.preferedArrRwyID, 2);
         }
+        EXPECT_EQ(f.arrFullName, c.kept ? earlierName : "PORTLAND INTL");
         testsupport::resetFilingGlobals();
     }
 }

@@ -432,4 +432,46 @@ TEST_F(TowerArrivalTest, VacateReadbackIsHeardOnTheFrequencyThePilotIsOn) {
     }
 }
 
+// The pilot's say-again of the vacate instruction, and the tower's answer to it, are heard
+// where he asks: on the tower's frequency, anywhere once he has switched to ground's (as his
+// readback is), and anywhere when he never called the tower (the answer without the vacate
+// part). Before, a pilot on ground's frequency never heard either: both waited for the
+// tower's.
+TEST_F(TowerArrivalTest, VacateSayAgainIsAnsweredOnTheFrequencyThePilotAskedOn) {
+    struct Case {
+        const char* name;
+        double tuned;
+        int towerCalled;
+        FrequencyFilterType heardOn;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"on the tower", kTower, 1, FrequencyFilterType::TOWER,
+         "N1, vacate runway *28L*, contact ground on #121.900# when vacated"},
+        {"switched to ground off the runway", kGround, 1, FrequencyFilterType::ALL,
+         "N1, vacate runway *28L*, contact ground on #121.900# when vacated"},
+        {"the tower never called", kGround, 0, FrequencyFilterType::ALL, "N1, contact ground on #121.900#"},
+    };
+    pilotObj.targetRunwayVacated = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.clear();
+        pilotObj.actualFrequency = c.tuned;
+        pilotObj.targetAirportTowerInitialCallDone = c.towerCalled;
+        Tower_RunwayVacatedSayAgain(&pilotObj);
+        const messaggio sayAgain = takeOnly();
+        EXPECT_TRUE(sayAgain.isPilot);
+        EXPECT_EQ(sayAgain.frequencyFilter, c.heardOn);
+        ASSERT_NE(sayAgain.onProcessed, nullptr);
+        sayAgain.onProcessed(&pilotObj);
+        const messaggio answer = takeOnly();
+        EXPECT_FALSE(answer.isPilot);
+        EXPECT_STREQ(answer.text, c.answer);
+        EXPECT_EQ(answer.frequencyFilter, c.heardOn);
+        EXPECT_TRUE(answer.confirm);
+        EXPECT_EQ(answer.onProcessed, &Tower_RunwayVacatedReadback);
+        EXPECT_EQ(answer.onSayAgain, &Tower_RunwayVacatedSayAgain);
+    }
+}
+
 }  // namespace file_TowerArrivalTest

@@ -14,7 +14,10 @@
 //    frequency: the pilot sent to ground on the frequency he is on asks for the taxi there,
 //    and at Kleine Brogel crosses 05L and departs from 05R without tuning anything; arriving
 //    at Kleine Brogel, the pilot sent to ground on the frequency the tower gave him calls
-//    ground there once off the runway, and is answered.
+//    ground there once off the runway, and is answered;
+//  - off the script: from Zoersel (EBZR) to Kleine Brogel without a clearance, every call
+//    naming the arrival; at Flying Cloud (KFCM) a "say again" asked from ground's frequency
+//    after the landing, answered there.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -107,16 +110,21 @@ void expectInOrder(const Flight& f, const std::vector<std::string>& patterns) {
     }
 }
 
-// The form filled for a VFR flight from `from` to `to`, then its clearance asked on the
-// frequency tuned.
-std::string filedAndCleared(const std::string& from, const std::string& to) {
+// The form filled for a VFR flight from `from` to `to`, the runway left to the plugin.
+std::string filedVfr(const std::string& from, const std::string& to) {
     return "expect log found '" + from +
            "' within 1\nseconds 3\n"
            "click-text \"^File flight plan$\" within 10\nframes 2\n"
            "click-text \"^" +
            from + "$\"\nkey TAB\ntype " + to +
            "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\n"
-           "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n"
+           "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n";
+}
+
+// The form filled for a VFR flight from `from` to `to`, then its clearance asked on the
+// frequency tuned.
+std::string filedAndCleared(const std::string& from, const std::string& to) {
+    return filedVfr(from, to) +
            "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 600\n"
            "expect speech \"readback correct\" within 90\nseconds 2\n";
 }
@@ -486,6 +494,80 @@ TEST(FrequencyDeadEndsScenario, AtFlyingCloudAUserWhoTunedGroundOffTheRunwayRead
     const Flight f = flyFrom(root, "kfcm-vacate", scenario, VORLANE_TEST_XPL);
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"cleared to land",
+                      "vacate runway one zero right , contact ground on one two one decimal seven zero zero +when "
+                      "vacated",
+                      "^Vacating runway one zero right , ground on one two one decimal seven",
+                      "Ground, .*runway one zero right +vacated, request taxi to parking",
+                      "^Delta one two tree four , taxi to", "^[Tt]axi to .*, Delta one two tree four"});
+}
+
+// Zoersel (a tower alone, 123.800) to Kleine Brogel. The user files a VFR plan at the stand,
+// the runway left to the plugin, and takes off without calling anyone. Told he was not
+// cleared for departure, he reads that back and tunes the Center he is sent to; it hands him
+// to Kleine Brogel's Approach (122.500), which hands him to its tower (122.100), and he makes
+// the first call to each that the radio box offers. Every call and hand-off names Kleine
+// Brogel, as when the clearance was asked at the stand. Before, only the clearance named the
+// arrival: the calls began " approach," and " Tower," and Approach was Zoersel's.
+TEST(FrequencyDeadEndsScenario, AUserWhoTookOffUnclearedCallsTheArrivalsFacilitiesByItsName) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("ebzr-uncleared", {"EBZR", "EBBL"},
+                         placedInWind50("51.25700 4.73970 50", "123800") + filedVfr("EBZR", "EBBL") +
+                             R"scn(answer-readbacks on
+seconds 5
+fly-to 51.2650 4.7560 500 80 within 120
+expect speech "not cleared for departure" within 120
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 134650
+fly-to 51.2000 5.0000 2500 140 within 400
+expect speech "one two two decimal five" within 300
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
+click-text "^Approach initial call$" within 60
+fly-fms 140 until "[Tt]ower on 122\.100" within 900
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
+click-text "^Tower initial call$" within 60
+expect speech "Tower, .*november seven tree eight victor lima" within 60
+seconds 10
+)scn");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(
+        f, {"^november seven tree eight victor lima , you were not cleared for departure",
+            "contact KLEINE BROGEL approach on one two two decimal five",
+            "^KLEINE BROGEL approach, .*november seven tree eight victor lima", "[Tt]ower on one two two decimal one",
+            "^KLEINE BROGEL Tower, .*november seven tree eight victor lima"});
+    for (const std::string& s : f.said) {
+        EXPECT_FALSE(!s.empty() && s[0] == ' ') << "a call without its facility's name: " << s;
+        EXPECT_EQ(s.find("Zoersel approach"), std::string::npos) << s;
+    }
+}
+
+// Flying Cloud: told after touchdown to vacate 10R and contact ground on 121.700 when
+// vacated, the user leaves the runway, tunes ground as told and there asks for the
+// instruction again. His "say again" and the tower's repeat are heard on ground's frequency,
+// where he reads the repeat back, calls ground and is given the way to a parking. Before,
+// both waited for the tower's frequency he had left and nothing more was said.
+TEST(FrequencyDeadEndsScenario, AtFlyingCloudAUserWhoTunedGroundOffTheRunwayIsAnsweredThereWhenHeSaysAgain) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = realRoot("kfcm-say-again", {"KLVN", "KFCM"},
+                                      "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+                                      "[Radio]\ncheckSquawkCode=false\nisSpeechActivated=true\n");
+    const std::string scenario = std::string(kLandedAtFlyingCloud) +
+                                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700\n"
+                                 "seconds 5\n"
+                                 "click-text \"^Say again$\" within 60\n"
+                                 "expect speech \"^(Say again|Repeat last|Missed that)\" within 60\n"
+                                 "answer-readbacks on\n"
+                                 "expect speech \"^Vacating runway one zero right\" within 90\n"
+                                 "click-text \"^Ground initial call$\" within 60\n"
+                                 "expect speech \"^Delta one two tree four , taxi to\" within 120\n"
+                                 "seconds 10\n";
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
+    const Flight f = flyFrom(root, "kfcm-say-again", scenario, VORLANE_TEST_XPL);
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"vacate runway one zero right , contact ground on one two one decimal seven zero zero +when "
+                      "vacated",
+                      "^(Say again|Repeat last|Missed that)[^,]*, Delta one two tree four",
                       "vacate runway one zero right , contact ground on one two one decimal seven zero zero +when "
                       "vacated",
                       "^Vacating runway one zero right , ground on one two one decimal seven",
