@@ -222,7 +222,9 @@ int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
         for (int k = first; k < end && !withinReach; ++k)
             withinReach = StopWithinReachOf(list[static_cast<std::size_t>(k)], c);
         if (!withinReach && (c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon)) break;
-        if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
+        // A stop within that reach joins the group however far on the route meets its runway
+        // (a long leg that comes off one runway's edge and across another well along it).
+        if (!withinReach && TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
         // A runway met again is a meeting of its own, cleared on its own.
         bool metAgain = false;
         for (int k = first; k < end; ++k)
