@@ -529,7 +529,9 @@ void DropMeetingsClearedWithTheEntry(pilot* flight) {
         }
         const auto named = [&](const Crossing& c) {
             for (int k = first; k < end - 1; ++k)
-                if (list[static_cast<std::size_t>(k)].name == c.name) return true;
+                if (list[static_cast<std::size_t>(k)].name == c.name ||
+                    list[static_cast<std::size_t>(k)].name == Reciprocal(c.name.c_str()))
+                    return true;
             return false;
         };
         const auto stopOnEntry = [&](const Crossing& c) {
