@@ -52,7 +52,10 @@ constexpr double kOneMeetingNm = 0.1;
 // Whether the stop of crossing `next` (where the aircraft holds short of it) lies within the
 // reach of crossing `c`'s runway: no farther off its centre line than an aircraft that crossed
 // it is clear of it, so that `c` could never be reported vacated there.
-bool StopWithinReachOf(const pilot::runwayCrossing& c, const pilot::runwayCrossing& next) {
+// byTheMeeting, when given, is set when that stop also lies within kOneMeetingNm of where the
+// route met `c`'s runway (on its edge there, not on its centre line extended far off).
+bool StopWithinReachOf(const pilot::runwayCrossing& c, const pilot::runwayCrossing& next,
+                       bool* byTheMeeting = nullptr) {
     double lat = next.holdShortLat, lon = next.holdShortLon;
     if (next.guideIndex >= 0 && next.guideIndex < static_cast<int>(taxiGuide.size())) {
         lat = taxiGuide[static_cast<std::size_t>(next.guideIndex)].lat;
@@ -60,7 +63,9 @@ bool StopWithinReachOf(const pilot::runwayCrossing& c, const pilot::runwayCrossi
     }
     if (lat == 0.0 && lon == 0.0) return false;
     const geo::FlatOffset o = geo::FlatOffsetWrapped(c.centerLat, c.centerLon, lat, lon, geo::kNmPerDegree);
-    return std::fabs(geo::FlatSignedPerp(o, c.runwayHeading)) <= kRunwayCrossingVacatedNm;
+    if (!(std::fabs(geo::FlatSignedPerp(o, c.runwayHeading)) <= kRunwayCrossingVacatedNm)) return false;
+    if (byTheMeeting != nullptr) *byTheMeeting = TaxiDistanceNm(c.isectLat, c.isectLon, lat, lon) <= kOneMeetingNm;
+    return true;
 }
 
 bool sameRunway(const std::string& a, const std::string& b) {
@@ -218,11 +223,18 @@ int RunwayCrossing_SharedBarEnd(const pilot* f, int first) {
         // A bar of its own where the aircraft is not yet clear of a runway of the group (two
         // runways that begin side by side, the bar between them) is no place to stop between
         // them: that runway could never be reported vacated there, nor the next asked for.
-        bool withinReach = false;
-        for (int k = first; k < end && !withinReach; ++k)
-            withinReach = StopWithinReachOf(list[static_cast<std::size_t>(k)], c);
+        bool withinReach = false, byTheMeeting = false;
+        for (int k = first; k < end && !byTheMeeting; ++k) {
+            bool near = false;
+            if (StopWithinReachOf(list[static_cast<std::size_t>(k)], c, &near)) withinReach = true;
+            byTheMeeting = near;
+        }
         if (!withinReach && (c.holdShortLat != lead.holdShortLat || c.holdShortLon != lead.holdShortLon)) break;
-        if (TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm) break;
+        // A stop on a runway's edge by where the route met it joins the group however far on
+        // the route meets its own runway (a long leg that comes off the edge of one runway and
+        // across another well along it).
+        if (!byTheMeeting && TaxiDistanceNm(lead.isectLat, lead.isectLon, c.isectLat, c.isectLon) > kOneMeetingNm)
+            break;
         // A runway met again is a meeting of its own, cleared on its own.
         bool metAgain = false;
         for (int k = first; k < end; ++k)

@@ -507,6 +507,50 @@ void MapHoldShortBars(pilot* flight) {
     }
 }
 
+// After an entry onto the departure runway that is cleared with a ready report, together with
+// the runways crossed from its bar onto it, the route may meet one of those runways again on
+// its way to the ready point (a line that comes off the runway's edge onto the one cleared
+// across, as where the two meet by the threshold). Its stop would lie on the departure
+// runway, within its reach, where the aircraft on its way to the ready point can hold short
+// of nothing, nor report the entry done: the lights would end there with nothing to ask for.
+// The clearance already names that runway; the meeting is left out, and the ready report
+// at the holding point covers the rest.
+void DropMeetingsClearedWithTheEntry(pilot* flight) {
+    auto& list = flight->runwayCrossings;
+    const int guideCount = static_cast<int>(taxiGuide.size());
+    for (int first = 0; first < static_cast<int>(list.size());) {
+        const int end = RunwayCrossing_SharedBarEnd(flight, first);
+        if (end <= first) break;
+        const Crossing& entry = list[static_cast<std::size_t>(end - 1)];
+        if (end - first < 2 || !entry.isTakeoffRunwayEntry ||
+            TaxiPathfinding_ClassifyTakeoffRunwayEntry(flight, entry) != 1) {
+            first = end;
+            continue;
+        }
+        const auto named = [&](const Crossing& c) {
+            for (int k = first; k < end - 1; ++k)
+                if (list[static_cast<std::size_t>(k)].name == c.name ||
+                    list[static_cast<std::size_t>(k)].name == Reciprocal(c.name.c_str()))
+                    return true;
+            return false;
+        };
+        const auto stopOnEntry = [&](const Crossing& c) {
+            if (c.guideIndex < 0 || c.guideIndex >= guideCount) return false;
+            const pilot::linePoint& stop = taxiGuide[static_cast<std::size_t>(c.guideIndex)];
+            const double cosRef = geo::CosDeg(stop.lat);
+            return std::fabs(
+                       OffsetsFrom(stop.lat, stop.lon, entry.centerLat, entry.centerLon, entry.runwayHeading, cosRef)
+                           .perp) <= kRunwayCrossingVacatedNm;
+        };
+        int k = end;
+        while (k < static_cast<int>(list.size()) && !list[static_cast<std::size_t>(k)].isTakeoffRunwayEntry &&
+               named(list[static_cast<std::size_t>(k)]) && stopOnEntry(list[static_cast<std::size_t>(k)]))
+            ++k;
+        list.erase(list.begin() + end, list.begin() + k);
+        first = end;
+    }
+}
+
 // A crossing with no hold line to stop at, whose stop is the route's point just outside the
 // runway's band, and whose segment comes into the band without reaching the centre line (a
 // route that comes onto the runway's side and runs on along it before it goes across to the
@@ -694,6 +738,7 @@ void DetectCrossings(pilot* flight, bool takesOffHere) {
     DropEntriesOffAnotherRunway(flight);
     if (!list.empty() && !taxiGuide.empty()) {
         MapHoldShortBars(flight);
+        DropMeetingsClearedWithTheEntry(flight);
         flight->currentCrossingIndex = 0;
         list[0].approachConf = true;
     }

@@ -2957,4 +2957,35 @@ TEST_F(DepartureTaxiTest, ABarWithinTheReachOfTheRunwayJustCrossedIsHeldShortOfW
     EXPECT_EQ(RunwayCrossing_SharedBarRunways(&pilotObj, 0, " and "), "05R and 09R");
 }
 
+// Willow Run (a network of painted lines): from the start "Hold Short Rwy32", on 09R's pavement
+// east of 14/32, the way to 05R crosses 14 along 09R's edge, then comes back onto 14's pavement
+// 220 m up it and leaves it by a leg 600 m long that meets 09R some 390 m from where it left
+// 14. 09R's stop is the leg's first point, on 14's edge: an aircraft there is not clear of 14
+// and could never report it vacated nor ask for 09R. However far apart the two meetings are,
+// 09R is held short of with 14 at 14's stop, cleared and reported vacated together.
+TEST_F(DepartureTaxiTest, AStopOnTheEdgeOfTheRunwayJustCrossedJoinsItsGroupHoweverFarOnItsRunwayIsMet) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &pilotObj.departureAirport));
+    departFrom("Hold Short Rwy32", "05R");
+    departureWithCrossings();
+    const auto& crossings = pilotObj.runwayCrossings;
+    ASSERT_GE(crossings.size(), 3u);
+    ASSERT_EQ(crossings[0].name, "14");
+    ASSERT_EQ(crossings[1].name, "14");
+    ASSERT_EQ(crossings[2].name, "09R");
+    EXPECT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 0), 1) << "14 met first on its own";
+    ASSERT_GE(crossings[2].guideIndex, 0);
+    const pilot::linePoint& stop = taxiGuide[static_cast<std::size_t>(crossings[2].guideIndex)];
+    const double off14 = std::fabs(geo::FlatSignedPerp(
+        geo::FlatOffsetWrapped(crossings[1].centerLat, crossings[1].centerLon, stop.lat, stop.lon, 60.0),
+        crossings[1].runwayHeading));
+    ASSERT_LT(off14, kRunwayCrossingVacatedNm) << "09R's stop is within 14's reach";
+    ASSERT_GT(
+        TaxiDistanceNm(crossings[1].isectLat, crossings[1].isectLon, crossings[2].isectLat, crossings[2].isectLon), 0.1)
+        << "the meetings lie apart";
+    EXPECT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 1), 3);
+    EXPECT_EQ(RunwayCrossing_SharedBarRunways(&pilotObj, 1, " and "), "14 and 09R");
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -2526,27 +2526,52 @@ expect text "cleared for takeoff" within 60
 // stand to its bar, and once cleared across it they lead on. Before, standing on any runway
 // counted as being at the departure runway: ground said to taxi to 05R's holding point, 1.5 km
 // away, and laid no lights at all.
+// The way on comes back onto 14's pavement 220 m up it and leaves it by a long leg that meets
+// 09R well down that leg; the stop for 09R lies on 14's edge. Once 14 is reported vacated the
+// user is told to hold short of 14 and 09R, is cleared across both, reports both vacated once
+// clear of them, then 09R and 05R the same way, and is sent on to 05R's holding point, where
+// the tower clears the take-off. Before, ground cleared 14 alone there, and the lights ended at
+// 09R's stop on 14's edge with no "Report runway 14 vacated" to press.
 TEST(RealAirportsScenario, AtWillowRunAStartOnAnotherRunwaysPavementIsTaxiedFrom) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("oldrwy-kyip", {"KYIP", "KARB"}, kSpeech);
     ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string r14r09 = "one four +and runway zero niner right";
+    const std::string r09r05 = "zero niner right +and runway zero five right";
     const std::string scenario = testsupport::writeFile(
         work, "kyip.scn",
         scenarioOpening("42.23118276 -83.52217693 268.00", "050", "8", "1,1", "121750", "KYIP") +
             vfrCleared("KARB", "35", "") + taxiHeldShort("[Hh]old short runway one four") +
-            crossingCleared("cross runway 14", "one four") + "seconds 2\nfollow-lights 15 within 600\n");
+            crossingCleared("cross runway 14", "one four") +
+            vacatedReported("14", "continue taxi, hold short runway " + r14r09 + " \\.") + "seconds 2\n" +
+            crossingCleared("cross runway 14 and runway 09R", r14r09) +
+            vacatedReported("14 and runway 09R", "continue taxi, hold short runway " + r09r05 + " \\.") +
+            "seconds 2\n" + crossingCleared("cross runway 09R and runway 05R", r09r05) +
+            vacatedReported("09R and runway 05R", "continue taxi to runway zero five right") + R"scn(seconds 2
+follow-lights 15 within 600
+expect speech "^Contact tower on one two five decimal two seven five , november seven tree eight victor lima \.$" within 60
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125275
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     const std::string end = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
     ASSERT_EQ(run.exitCode, 0) << end;
     EXPECT_TRUE(std::regex_search(run.output, std::regex("[Rr]unway zero five right +departure"))) << end;
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << end;
 
     // The first row of lights ended at 14's bar, off its pavement (49 m wide); the next led on.
     const std::vector<std::pair<double, double>> stops = lightStops(run.output);
-    ASSERT_GE(stops.size(), 2u) << end;
+    ASSERT_GE(stops.size(), 4u) << end;
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
-    ASSERT_TRUE(ends.count("32"));
+    ASSERT_TRUE(ends.count("32") && ends.count("05R"));
     EXPECT_GT(alongAndAcross(ends.at("32"), stops[0]).second, 25.0) << "held off 14's pavement";
     EXPECT_GT(metresBetween(stops[0], stops[1]), 100.0) << "the lights lead on once 14 is cleared";
+    // The last row ended at 05R's holding point, by its threshold and off its pavement.
+    const auto [along, across] = alongAndAcross(ends.at("05R"), stops.back());
+    EXPECT_LT(std::fabs(along), 150.0) << "by 05R's threshold";
+    EXPECT_GT(std::fabs(across), 23.0) << "off 05R's pavement";
 }
 
 // El Centro NAF (a network the plugin builds from the painted lines): the way off 12 is
@@ -2634,18 +2659,34 @@ expect text "cleared for takeoff" within 60
 // both, reports both vacated once clear of them and is sent on. Before, ground cleared 05R
 // alone; the lights then ended at 09R's bar, where the aircraft was not yet clear of 05R:
 // nothing to report and nothing to ask for.
+// The way on runs south of 09R to a bar 600 m along it, then by one long leg back across 09R
+// onto 32's pavement 220 m from its end, over onto 09R's edge and along it to the holding point
+// beside 32's end. The user is told to hold short of 09R and 32 at that bar, is cleared across
+// 09R onto 32 with a ready report, follows the lights to the holding point, is handed to the
+// tower and cleared for take-off. Before, the lights ended at a stop on 09R's centre line,
+// where 09R was never vacated and nothing was offered.
 TEST(RealAirportsScenario, AtWillowRunA09RBarWithinTheReachOf05RIsHeldShortOfWithIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realreach-kyip", {"KYIP", "KARB"}, kSpeechNoSidStar);
     ASSERT_EQ(built.exitCode, 0) << built.output;
     const std::string both = "zero five right +and runway zero niner right";
+    const std::string onto32 = "zero niner right +and runway tree two";
     const std::string scenario = testsupport::writeFile(
         work, "kyip32.scn",
         scenarioOpening("42.22977647 -83.53916796 315.48", "320", "8", "1,1", "121750", "KYIP") +
             vfrCleared("KARB", "45", "32") + taxiHeldShort("[Hh]old short runway " + both) +
             crossingCleared("cross runway 05R and runway 09R", both) + "seconds 2\nfollow-lights 15 within 600\n" +
             "click-text \"^Report runway 05R and runway 09R vacated$\" within 60\nexpect speech \"runway " + both +
-            " +vacated\\.$\" within 60\nexpect speech \"continue taxi\" within 60\nseconds 5\n");
+            " +vacated\\.$\" within 60\nexpect speech \"continue taxi, hold short runway " + onto32 +
+            " \\.\" within 60\nseconds 2\nfollow-lights 15 within 600\n" +
+            crossingCleared("cross runway 09R and runway 32", onto32) + R"scn(seconds 2
+follow-lights 15 within 600
+expect speech "^Contact tower on one two five decimal two seven five , november seven tree eight victor lima \.$" within 60
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125275
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
@@ -2653,12 +2694,17 @@ TEST(RealAirportsScenario, AtWillowRunA09RBarWithinTheReachOf05RIsHeldShortOfWit
     // The lights ended short of 05R, north-west of it, then across both runways: south of 09R
     // and clear of 05R.
     const std::vector<std::pair<double, double>> stops = lightStops(run.output);
-    ASSERT_GE(stops.size(), 2u) << run.output;
+    ASSERT_GE(stops.size(), 4u) << run.output;
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KYIP");
-    ASSERT_TRUE(ends.count("23L") && ends.count("27L"));
+    ASSERT_TRUE(ends.count("23L") && ends.count("27L") && ends.count("32"));
     EXPECT_GT(northOf(ends.at("23L"), stops[0]), 23.0) << "held short of 05R, off its pavement";
     EXPECT_LT(northOf(ends.at("23L"), stops[1]), -37.0) << "clear of 05R";
     EXPECT_LT(northOf(ends.at("27L"), stops[1]), -24.5) << "across 09R, off its pavement";
+    // Then short of 09R again, south of it and off its pavement, and at last within the
+    // holding point's reach of 32's threshold (185 m).
+    const std::pair<double, double>& bar = stops[stops.size() - 2];
+    EXPECT_LT(northOf(ends.at("27L"), bar), -24.5) << "held short of 09R, off its pavement";
+    EXPECT_LT(metresBetween({ends.at("32").lat, ends.at("32").lon}, stops.back()), 185.0) << "at 32's holding point";
 }
 
 }  // namespace file_RealAirportsScenarioTest
