@@ -827,6 +827,11 @@ bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int
     return true;
 }
 
+// An aircraft off the network this near (metres) the node of its holding point is at it.
+constexpr double kAtLoneHoldM = 20.0;
+
+void AddJoinPoint(pilot* flight, double lat, double lon);
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -1123,6 +1128,13 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         const Parser::linePoint& node = nodes[i];
         flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
+    // The start is the bar's own node: the aircraft stands off the network, the holding point
+    // the nearest of its nodes. The route leads there from where the aircraft stands, a
+    // route of one point laying no lights.
+    if (fallbackNode < 0 && bestPath.size() == 1 &&
+        geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestPath[0]].lat, nodes[bestPath[0]].lon, cosAircraft,
+                                kMetresPerDegree) > kAtLoneHoldM)
+        AddJoinPoint(flight, flight->lat, flight->lon);
     if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
         DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&
