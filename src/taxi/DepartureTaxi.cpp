@@ -1055,15 +1055,17 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             }
             std::vector<int> found = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
             if (found.empty()) {
-                // The start itself may be one of them, a route of one point that leads nowhere
-                // (it costs nothing): taken only where no other is reached.
+                // On a network of taxi route rows the start itself may be one of them, a route
+                // of one point that leads nowhere (it costs nothing): taken only where no other
+                // is reached.
+                const bool routeRows = !airport.taxiEdges.empty();
                 std::vector<int> startOnly;
                 int lowest = 0;
                 for (int i : targets) {
                     std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
                     if (searches.WorkLimitReached()) break;
                     if (path.empty()) continue;
-                    if (path.size() < 2) {
+                    if (routeRows && path.size() < 2) {
                         startOnly = std::move(path);
                         continue;
                     }
@@ -1128,10 +1130,10 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         const Parser::linePoint& node = nodes[i];
         flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
-    // The start is the bar's own node: the aircraft stands off the network, the holding point
-    // the nearest of its nodes. The route leads there from where the aircraft stands, a
-    // route of one point laying no lights.
-    if (fallbackNode < 0 && bestPath.size() == 1 &&
+    // On a network of taxi route rows, the start is the bar's own node: the aircraft stands
+    // off the network, the holding point the nearest of its nodes. The route leads there from
+    // where the aircraft stands, a route of one point laying no lights.
+    if (!airport.taxiEdges.empty() && fallbackNode < 0 && bestPath.size() == 1 &&
         geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestPath[0]].lat, nodes[bestPath[0]].lon, cosAircraft,
                                 kMetresPerDegree) > kAtLoneHoldM)
         AddJoinPoint(flight, flight->lat, flight->lon);
