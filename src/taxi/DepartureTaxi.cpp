@@ -695,6 +695,37 @@ void FloodWhere(const Parser& airport, const std::vector<int>& sources, Enter en
     }
 }
 
+// The nodes from which the local search reaches one of the target nodes (its edges taken as
+// it drives them, one-way rows included): a breadth-first flood from the targets over the
+// edges into each node. A node joined to a target only by one-way rows that lead out of it
+// (a loop that runs round to the runway's end) is reached; one a one-way row leads away
+// from is not. On a network without one-way rows, the nodes the targets reach.
+std::vector<char> ReachingAny(const Parser& airport, const std::vector<int>& targets) {
+    const auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    std::vector<char> reached(static_cast<std::size_t>(n), 0);
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(n));
+    const auto visit = [&](int u) {
+        if (u < 0 || u >= n || reached[u]) return;
+        reached[u] = 1;
+        queue.push_back(u);
+    };
+    for (int t : targets) visit(t);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int v = queue[head];
+        if (v + 1 < n && nodes[v + 1].group == nodes[v].group) visit(v + 1);
+        if (v > 0 && nodes[v - 1].group == nodes[v].group) visit(v - 1);
+        for (int u : nodes[v].incoming) visit(u);
+        // A neighbour whose own list leads back here: a row both ways.
+        for (int u : nodes[v].neighbours)
+            if (u >= 0 && u < n && std::find(nodes[u].neighbours.begin(), nodes[u].neighbours.end(), v) !=
+                                       nodes[u].neighbours.end())
+                visit(u);
+    }
+    return reached;
+}
+
 // The nodes the local search's start reaches without crossing the departure runway: no leg
 // of the way there passes from one side of its centre line to the other between its ends.
 std::vector<char> ReachedWithoutCrossing(const pilot* flight, int start) {
@@ -796,6 +827,11 @@ bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int
     return true;
 }
 
+// An aircraft off the network this near (metres) the node of its holding point is at it.
+constexpr double kAtLoneHoldM = 20.0;
+
+void AddJoinPoint(pilot* flight, double lat, double lon);
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -839,12 +875,11 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     };
     int bestStart = -1;
     double startGapM = 0.0;
-    // The start node among those the flood from the runway nodes reaches; false when none
-    // lies within kDepartureMaxStartGapM of the aircraft.
+    // The start node among those that reach the runway nodes; false when none lies within
+    // kDepartureMaxStartGapM of the aircraft.
     const auto startFrom = [&](const std::vector<int>& sources) {
-        std::vector<int> fromRunway;
-        DepartureTaxi_Flood(flight, sources, nullptr, &fromRunway);
-        for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2 && i != avoidStart;
+        const std::vector<char> toRunway = ReachingAny(airport, sources);
+        for (int i = 0; i < n; ++i) reachable[i] = toRunway[i] && i != avoidStart;
         bestStart = -1;
         for (int i : aircraftNodes)
             if (reachable[i] && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
@@ -1020,17 +1055,27 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             }
             std::vector<int> found = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
             if (found.empty()) {
+                // On a network of taxi route rows the start itself may be one of them, a route
+                // of one point that leads nowhere (it costs nothing): taken only where no other
+                // is reached.
+                const bool routeRows = !airport.taxiEdges.empty();
+                std::vector<int> startOnly;
                 int lowest = 0;
                 for (int i : targets) {
                     std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
                     if (searches.WorkLimitReached()) break;
                     if (path.empty()) continue;
+                    if (routeRows && path.size() < 2) {
+                        startOnly = std::move(path);
+                        continue;
+                    }
                     const int cost = Dijkstra_PathCost(airport, path);
                     if (found.empty() || cost < lowest) {
                         found = std::move(path);
                         lowest = cost;
                     }
                 }
+                if (found.empty()) found = std::move(startOnly);
             }
             return found;
         };
@@ -1085,6 +1130,13 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         const Parser::linePoint& node = nodes[i];
         flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
+    // On a network of taxi route rows, the start is the bar's own node: the aircraft stands
+    // off the network, the holding point the nearest of its nodes. The route leads there from
+    // where the aircraft stands, a route of one point laying no lights.
+    if (!airport.taxiEdges.empty() && fallbackNode < 0 && bestPath.size() == 1 &&
+        geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestPath[0]].lat, nodes[bestPath[0]].lon, cosAircraft,
+                                kMetresPerDegree) > kAtLoneHoldM)
+        AddJoinPoint(flight, flight->lat, flight->lon);
     if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
         DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&

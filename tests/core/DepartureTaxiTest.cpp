@@ -930,8 +930,8 @@ TEST_F(DepartureTaxiTest, AWayOntoThePaintedLinesAcrossARunwayIsHeldShortAndClea
 
 // A stand on a part of the network that does not lead to the departure runway: the local
 // search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
-// At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;
-// at SCJO 1.45 km from the gate, at Boeing Field 456 m from the north-east tie-downs. From
+// At SCJO that node is 1.45 km from the gate (the rows along 15/33 leave 330 m of the runway
+// out between its two halves), at Boeing Field 456 m from the north-east tie-downs. From
 // those there is no route: the straight first leg would cross aprons and grass.
 TEST_F(DepartureTaxiTest, NoRouteFromAStandFarFromTheNetworkThatLeadsToTheRunway) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
@@ -940,13 +940,10 @@ TEST_F(DepartureTaxiTest, NoRouteFromAStandFarFromTheNetworkThatLeadsToTheRunway
         const char* airport;
         const char* parking;
         const char* runway;
-        bool route;
     };
     const Case cases[] = {
-        {"SCPC", "Apron Hangars Start 5", "09", true},
-        {"SCPC", "Apron Start 1", "09", false},
-        {"SCJO", "Gate Start 1", "33", false},
-        {"KBFI", "GA tiedown NE", "13R", false},
+        {"SCJO", "Gate Start 1", "33"},
+        {"KBFI", "GA tiedown NE", "13R"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
@@ -955,15 +952,7 @@ TEST_F(DepartureTaxiTest, NoRouteFromAStandFarFromTheNetworkThatLeadsToTheRunway
         departFrom(k.parking, k.runway);
         pilotObj.taxiPoints.clear();
         TracciaTaxiPath(&pilotObj);
-        const auto& pts = pilotObj.taxiPoints;
-        if (!k.route) {
-            EXPECT_LT(pts.size(), 2u);
-            continue;
-        }
-        ASSERT_GE(pts.size(), 2u);
-        const double startM = TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.front().lat, pts.front().lon) * 1852.0;
-        EXPECT_GT(startM, 250.0);
-        EXPECT_LE(startM, 300.0);
+        EXPECT_LT(pilotObj.taxiPoints.size(), 2u);
     }
 }
 
@@ -2986,6 +2975,51 @@ TEST_F(DepartureTaxiTest, AStopOnTheEdgeOfTheRunwayJustCrossedJoinsItsGroupHowev
         << "the meetings lie apart";
     EXPECT_EQ(RunwayCrossing_SharedBarEnd(&pilotObj, 1), 3);
     EXPECT_EQ(RunwayCrossing_SharedBarRunways(&pilotObj, 1, " and "), "14 and 09R");
+}
+
+// Small fields whose route rows reach the departure runway's threshold, or the runway at
+// all, by one way alone, each from the stand named (at Boeing Field pushed back 30 m): a
+// route of two points or more that begins by the aircraft and ends where it should. At
+// Pucon, Los Angeles and Victoria the threshold is the end of a loop of one-way rows off the
+// runway end, reached from the runway; a start is a node that reaches it over them (at Pucon
+// the apron's own and the hangars', 20 m from hangar stand 5, rather than one 287 m off). At
+// Victoria taxiway N from the apron meets 01/19 340 m up from 01's threshold, and the rows
+// along the runway never lead to it: the route ends on the runway where N meets it, not at
+// N's own node beside the stand (one of the nodes near 01's end) as a route of one point.
+// At Boeing Field the node nearest the aircraft on the Boeing ramp, 184 m off, is the node
+// of 13R's holding point: the route leads from the aircraft to it.
+TEST_F(DepartureTaxiTest, SmallFieldsStandsReachTheirRunwayByTheOnlyWayTheRowsGo) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+        double pushBackM;
+        const char* lastName;  // the taxiway of the route's last point
+        double lastFromEndM;   // the most its last point lies from the runway's end
+    };
+    const Case cases[] = {
+        {"SCPC", "Apron Start 1", "09", 0.0, "N", 5.0},       {"SCPC", "Apron Hangars Start 5", "09", 0.0, "N", 5.0},
+        {"SCGE", "Terminal Start 1", "36", 0.0, "N", 5.0},    {"SCTO", "Apron Start 4", "19", 0.0, "N", 5.0},
+        {"SCTO", "Apron Start 4", "01", 0.0, "01/19", 400.0}, {"KBFI", "Boeing Ramp Heavy 2", "13R", 30.0, "B", 150.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        pushBack(k.pushBackM);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        EXPECT_GE(pts.size(), 2u);
+        if (pts.size() < 2) continue;
+        EXPECT_LT(TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.front().lat, pts.front().lon) * 1852.0, 60.0);
+        EXPECT_EQ(pts.back().name, k.lastName);
+        const Parser::runway& e = end(k.runway);
+        EXPECT_LT(TaxiDistanceNm(e.lat, e.lon, pts.back().lat, pts.back().lon) * 1852.0, k.lastFromEndM);
+    }
 }
 
 }  // namespace file_DepartureTaxiTest

@@ -2707,4 +2707,72 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(metresBetween({ends.at("32").lat, ends.at("32").lon}, stops.back()), 185.0) << "at 32's holding point";
 }
 
+namespace {
+
+// A departure from a stand of a small field whose taxi route rows meet the departure runway
+// part way down it: filed VFR with `runway` picked, taxi asked for and read back as held
+// short of it, the lights followed to the bar, the runway asked for and entered, the lights
+// followed on (where the way runs off the runway to a loop beside its threshold ground clears
+// it as a crossing, which is reported vacated there) and the take-off asked for.
+struct OntoTheRunway {
+    std::string tag, icao, to;   // the root's airports
+    std::string place, com1;     // the stand (lat lon heading) and the field's frequency
+    std::string runway, spoken;  // "19", "one niner"
+    bool reportVacated;
+};
+
+std::string ontoTheRunwayScenario(const OntoTheRunway& d) {
+    return scenarioOpening(d.place, "180", "8", "1,1", d.com1, d.icao) + vfrCleared(d.to, "45", d.runway) +
+           taxiHeldShort("[Hh]old short runway " + d.spoken) + "click-text \"^Request (runway entry|cross runway) " +
+           d.runway + "$\" within 30\nexpect speech \"^(Enter|Backtrack|Cross) runway " + d.spoken + ".*" +
+           kVfrCallsign + " \\.$\" within 60\nseconds 2\nfollow-lights 15 within 600\n" +
+           (d.reportVacated ? "click-text \"^Report runway " + d.runway + " vacated$\" within 30\nseconds 5\n"
+                            : std::string()) +
+           "click-text \"^(Report ready for takeoff|Request takeoff)$\" within 60\n"
+           "expect text \"cleared for takeoff\" within 60\n";
+}
+
+}  // namespace
+
+// Victoria, Chile (X-Plane 12 layout): no parallel taxiway. Taxiway N from the apron, whose
+// node lies 20 m ahead of Apron Start 4, meets 01/19 some 340 m up from 01's threshold; the
+// rows along the runway lead north to 19's threshold only through a loop of one-way rows
+// that runs off the runway beside it, and never south to 01's. A user who files VFR, picks
+// the runway and asks for taxi is told to hold short of it, the lights lead him off the
+// stand to its holding point; cleared on, they lead along the runway (for 19 round the loop
+// to beside its threshold, for 01 onto it where N meets it) and the tower clears the
+// take-off. Before, no lights showed: the search for a start looked out along the one-way
+// rows from 19's threshold and found nothing, and for 01 the apron's own node, itself one of
+// the nodes near 01's end, was taken as the whole route.
+TEST(RealAirportsScenario, AtVictoriaTheLightsLeadFromTheStandOntoTheRunwayMetPartWayDownIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string stand = "-38.24736430 -72.34828624 281.00";  // Apron Start 4
+    const OntoTheRunway departures[] = {
+        {"scto19", "SCTO", "SCTC", stand, "118200", "19", "one niner", true},
+        {"scto01", "SCTO", "SCTC", stand, "118200", "01", "zero one", false},
+    };
+    for (const OntoTheRunway& d : departures) {
+        SCOPED_TRACE(d.icao + " to " + d.runway);
+        const auto& [work, root, built] = cutRoot("realontorwy-" + d.tag, {d.icao, d.to}, kSpeechNoSidStar);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const std::string scenario = testsupport::writeFile(work, d.tag + ".scn", ontoTheRunwayScenario(d));
+        const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+        ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+
+        // Two rows of lights: the first to the holding point off the runway, the second on
+        // along it to where the take-off goes from, on its departure half, on the runway or
+        // beside its threshold.
+        const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+        ASSERT_EQ(stops.size(), 2u) << run.output;
+        const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, d.icao);
+        ASSERT_TRUE(ends.count(d.runway));
+        const RunwayEnd& end = ends.at(d.runway);
+        EXPECT_GT(alongAndAcross(end, stops[0]).second, 30.0) << "held short, off the runway";
+        const auto [along, across] = alongAndAcross(end, stops[1]);
+        EXPECT_LT(across, 50.0) << "on the runway or beside its threshold";
+        EXPECT_GT(along, -60.0);
+        EXPECT_LT(along, runwayLength(end) / 2) << "on the runway's departure half";
+    }
+}
+
 }  // namespace file_RealAirportsScenarioTest
