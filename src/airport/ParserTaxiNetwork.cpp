@@ -718,9 +718,11 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 // runway's far side: nothing is painted across the runway, and the two ends are joined by
 // no junction (they lie a runway's width apart). Such a pair is joined across the runway,
 // an edge over its centre line that a route's crossings hold short of and clear like any
-// other. Both ends are the ends of their lines with no junction yet (never hold-short bars),
-// each within kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of
-// the centre line, and its line leaves the runway on that side; they lie at least half the
+// other. Both ends are the ends of their lines with no junction there yet (never hold-short
+// bars; the last node of an edge line, whose other nodes the network leaves out, stopping
+// beside the end is none, nor a line that meets the end's own line partway along), each
+// within kAcrossEdgeMetres of the runway's pavement, between its ends, on its own side of the
+// centre line, and its line leaves the runway on that side; they lie at least half the
 // runway's width apart across it and no farther apart along it than its width; and each is the
 // other's nearest such end. Two lines that both begin at the centre line, a few tens of metres
 // apart along it, are lead-off lines to either side, not one taxiway the runway interrupts: an
@@ -736,6 +738,18 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
     Nodes& nodes = model.puntiTaxi;
     const int n = lineNodes;
     const auto sameLine = [&](int i, int j) { return nodes[i].group == nodes[j].group; };
+    // A neighbour of end e that joins it to no other line there: a line node that is a line of
+    // its own joined to no node but those of e's line, or a line end's foot on a piece of e's
+    // own line (joined to its other node as well), where another line meets it partway along.
+    const auto noJunctionAt = [&](int e, int m) {
+        const int group = nodes[e].group;
+        if (m >= n)
+            return std::any_of(nodes[m].neighbours.begin(), nodes[m].neighbours.end(),
+                               [&](int k) { return k != e && nodes[k].group == group; });
+        if (m < 0 || (m > 0 && sameLine(m - 1, m)) || (m + 1 < n && sameLine(m, m + 1))) return false;
+        return std::all_of(nodes[m].neighbours.begin(), nodes[m].neighbours.end(),
+                           [&](int k) { return nodes[k].group == group; });
+    };
     struct End {
         int node;
         double along, across;  // metres from the runway's first end, across: to the right
@@ -787,7 +801,7 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
             if (isHoldBar(nodes[e + step].lineType)) continue;
             const Parser::linePoint& end = nodes[e];
             if (std::any_of(end.neighbours.begin(), end.neighbours.end(),
-                            [&](int m) { return nodes[m].group != end.group; }))
+                            [&](int m) { return nodes[m].group != end.group && !noJunctionAt(e, m); }))
                 continue;
             const double reach = width / 2.0 + kAcrossEdgeMetres;
             double along, across;

@@ -341,14 +341,15 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         "100 30.00 1 0 0.25 0 2 0 09 47.00000000 -122.01000000 0 0 2 0 0 0 27 47.00000000 -121.99000000 0 0 2 0 0 "
         "0\n";
     using Points = std::vector<std::pair<double, double>>;  // north, east (metres)
-    const auto line = [](const char* name, const Points& points) {
+    // A line of type `type` (1: a taxiway's centre line; 3: a taxiway's edge).
+    const auto line = [](const char* name, const Points& points, int type = 1) {
         std::string rows = std::string("120 ") + name + "\n";
         for (std::size_t i = 0; i < points.size(); ++i) {
             char row[96];
             std::snprintf(row, sizeof row, "%d %.9f %.9f%s\n", i + 1 == points.size() ? 115 : 111,
                           47.0 + points[i].first / 111000.0,
                           -122.0 + points[i].second / (111000.0 * std::cos(47.0 * M_PI / 180.0)),
-                          i + 1 == points.size() ? "" : " 1");
+                          i + 1 == points.size() ? "" : (" " + std::to_string(type)).c_str());
             rows += row;
         }
         return rows;
@@ -358,6 +359,7 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
         Points south, north;
         bool joined;
         Points beside = {};  // a third line, M
+        int besideType = 1;
     };
     const Case cases[] = {
         {"straight across", {{-60, 0}, {-15, 0}}, {{15, 0}, {60, 0}}, true},
@@ -383,11 +385,27 @@ TEST_F(TaxiNetworkTest, FallbackLinesStoppingEitherSideOfARunwayAreJoinedAcrossI
          {{15, 0}, {30, 0}},
          true,
          {{30, -100}, {30, 100}, {90, 100}}},
+        // Of a taxiway's edge line the network keeps its last node alone: one that stops 8 m
+        // beside S's end, joined to it, is no line S goes on along.
+        {"an edge line stopping beside the near end",
+         {{-60, 0}, {-15, 0}},
+         {{15, 0}, {60, 0}},
+         true,
+         {{-60, 12}, {-25, 12}, {-17, 8}},
+         3},
+        // A line that meets N partway along, 25 m from its end, leaves N's end free.
+        {"a line meeting the far line partway along",
+         {{-60, 0}, {-15, 0}},
+         {{15, 0}, {60, 0}},
+         true,
+         {{40, -80}, {40, 0}}},
+        // A taxiway line that meets S at its very end goes on from there: S stops at no runway.
+        {"a line meeting the near end there", {{-60, 0}, {-15, 0}}, {{15, 0}, {60, 0}}, false, {{-60, 60}, {-15, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Parser m = readRows(kHeader + runway + line("S", c.south) + line("N", c.north) +
-                                  (c.beside.empty() ? std::string() : line("M", c.beside)));
+                                  (c.beside.empty() ? std::string() : line("M", c.beside, c.besideType)));
         EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
         EXPECT_TRUE(logged(std::string("Vorlane:Parser — line ends joined across runways: ") + (c.joined ? "1" : "0")));
         if (!c.joined) continue;

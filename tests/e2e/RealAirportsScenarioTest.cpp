@@ -2775,4 +2775,45 @@ TEST(RealAirportsScenario, AtVictoriaTheLightsLeadFromTheStandOntoTheRunwayMetPa
     }
 }
 
+// Oakland (X-Plane 12 layout): the taxi network is painted lines alone, and taxiway B's line
+// stops at either edge of 09R/27L at its 27L end, where the taxiway crosses the runway to the
+// north field; beside its south end stops the last point of a taxiway edge line, and beyond
+// the runway a line from the north meets B partway along. Pushed back from 'FedEx Dock 1' on
+// the south field, a user who files for Hayward, picks 27R and asks for taxi is told to hold
+// short of 09R, the lights end there south of it, and once cleared across they lead on to
+// 27R's holding point, where the tower clears the take-off. Before, the two ends were never
+// joined across 09R/27L: ground cleared him to 27R's holding point and no light was laid.
+TEST(RealAirportsScenario, AtOaklandTheLightsFromTheSouthFieldCross09RTo27R) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realacross-koak", {"KOAK", "KHWD"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "koak.scn",
+        scenarioOpening("37.7178755 -122.2189843 310", "270", "8", "1,1", "121100", "KOAK") +
+            vfrCleared("KHWD", "45", "27R", "121750") + taxiHeldShort("[Hh]old short runway zero niner right") +
+            crossingCleared("cross runway 09R", "zero niner right") +
+            vacatedReported("09R", "continue taxi to runway two seven right") +
+            R"scn(seconds 2
+follow-lights 15 within 600
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 127200
+seconds 2
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended south of 09R/27L off its pavement (46 m wide) by its 27L end, then
+    // beside 27R's threshold off its pavement.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KOAK");
+    ASSERT_TRUE(ends.count("27L") && ends.count("27R"));
+    EXPECT_LT(northOf(ends.at("27L"), stops[0]), -23.0) << "held short of 09R, south of it";
+    EXPECT_LT(std::fabs(alongAndAcross(ends.at("27L"), stops[0]).first), 150.0) << "by 27L's threshold";
+    const auto [along, across] = alongAndAcross(ends.at("27R"), stops.back());
+    EXPECT_GT(across, 23.0) << "off 27R's pavement";
+    EXPECT_LT(std::fabs(along), 150.0) << "beside 27R's threshold";
+}
+
 }  // namespace file_RealAirportsScenarioTest
