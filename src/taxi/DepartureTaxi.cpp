@@ -2755,6 +2755,14 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         return !detail::LegMeetsRunway(airport, aLat, aLon, bLat, bLon, landed) &&
                ClearOfOtherRunways(flight, airport, bLat, bLon);
     };
+    // Positive on the side of the landed runway's centre line the exit's route ends on.
+    double endAlong, endPerp;
+    arrivalRunwayFrame(flight, line.back().first, line.back().second, &endAlong, &endPerp);
+    const auto sideOf = [&](double lat, double lon) {
+        double along, perp;
+        arrivalRunwayFrame(flight, lat, lon, &along, &perp);
+        return perp * endPerp;
+    };
     // The stops short of another runway on a leg that leads towards it, each after node `after`.
     struct ShortStop {
         int after;
@@ -2822,12 +2830,14 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             if (nd > kExitClearReachM) {
                 // A leg that runs on past the reach (a long taxiway away from the runway): the
                 // lights stop on it, within the reach, at its first point where the aircraft
-                // holding there, and kExitStopShortM short of it, is off the runway.
+                // holding there, and kExitStopShortM short of it, is off the runway; only on
+                // the side of the runway the exit leaves to, never over it to the other.
+                if (!(sideOf(at(t).lat, at(t).lon) > 0.0)) return;
                 for (double s = 1.0; s < leg && d + s <= kExitClearReachM; s += 1.0) {
                     const double u = s / leg, v = (s - kExitStopShortM) / leg;
                     const double lat = at(t).lat + u * (at(g).lat - at(t).lat);
                     const double lon = at(t).lon + u * (at(g).lon - at(t).lon);
-                    if (!clearFromT(lat, lon)) break;
+                    if (!clearFromT(lat, lon) || !(sideOf(lat, lon) > 0.0)) break;
                     if (v >= 0.0 && ArrivalRunwayVacatedAt(flight, lat, lon) &&
                         ArrivalRunwayVacatedAt(flight, at(t).lat + v * (at(g).lat - at(t).lat),
                                                at(t).lon + v * (at(g).lon - at(t).lon))) {
