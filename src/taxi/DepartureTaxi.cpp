@@ -2807,6 +2807,14 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         return !detail::LegMeetsRunway(airport, aLat, aLon, bLat, bLon, landed) &&
                ClearOfOtherRunways(flight, airport, bLat, bLon);
     };
+    // Positive on the side of the landed runway's centre line the exit's route ends on.
+    double endAlong, endPerp;
+    arrivalRunwayFrame(flight, line.back().first, line.back().second, &endAlong, &endPerp);
+    const auto sideOf = [&](double lat, double lon) {
+        double along, perp;
+        arrivalRunwayFrame(flight, lat, lon, &along, &perp);
+        return perp * endPerp;
+    };
     // The stops short of another runway on a leg that leads towards it, each after node `after`.
     struct ShortStop {
         int after;
@@ -2850,7 +2858,7 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             const double leg = geo::FlatMetresF(at(t).lat, at(t).lon, at(g).lat, at(g).lon);
             const double nd = d + leg;
             double& known = dist[static_cast<std::size_t>(g)];
-            if (nd > kExitClearReachM || (known >= 0.0 && known <= nd)) return;
+            if (known >= 0.0 && known <= nd) return;
             // The last point of the leg, a metre at a time, at which `holds` still holds (0
             // for none), and a stop there.
             const auto lastMetre = [&](auto holds) {
@@ -2871,6 +2879,26 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             const auto clearFromT = [&](double lat, double lon) {
                 return clearOfOthers(at(t).lat, at(t).lon, lat, lon);
             };
+            if (nd > kExitClearReachM) {
+                // A leg that runs on past the reach (a long taxiway away from the runway): the
+                // lights stop on it, within the reach, at its first point where the aircraft
+                // holding there, and kExitStopShortM short of it, is off the runway; only on
+                // the side of the runway the exit leaves to, never over it to the other.
+                if (!(sideOf(at(t).lat, at(t).lon) > 0.0)) return;
+                for (double s = 1.0; s < leg && d + s <= kExitClearReachM; s += 1.0) {
+                    const double u = s / leg, v = (s - kExitStopShortM) / leg;
+                    const double lat = at(t).lat + u * (at(g).lat - at(t).lat);
+                    const double lon = at(t).lon + u * (at(g).lon - at(t).lon);
+                    if (!clearFromT(lat, lon) || !(sideOf(lat, lon) > 0.0)) break;
+                    if (v >= 0.0 && ArrivalRunwayVacatedAt(flight, lat, lon) &&
+                        ArrivalRunwayVacatedAt(flight, at(t).lat + v * (at(g).lat - at(t).lat),
+                                               at(t).lon + v * (at(g).lon - at(t).lon))) {
+                        stopAt(s);
+                        break;
+                    }
+                }
+                return;
+            }
             // A leg past another runway's painted hold line: a stop short of that line, taken
             // (being nearer) before the one short of the runway itself, where the aircraft
             // holding there is clear of the runway landed on.
@@ -2942,35 +2970,71 @@ bool ArrivalRunwayVacatedAt(const pilot* f, double lat, double lon) {
     return std::fabs(perp) > ArrivalRunwayVacatedDistanceNm(f, lat, lon);
 }
 
+namespace {
+
+// The builder's exit route made the flight's taxi points: its taxi nodes, the turn-off point
+// where the painted lines need one, and the way on to where the aircraft holds clear.
+void takeExitRoute(const TaxiPathResult& r, const Parser& airport, pilot* flight) {
+    SharedTaxi_CopyRouteToPilot(r, airport, flight);
+    // On a network built from the painted lines, an exit that leaves by a node beside the
+    // runway alone (no line leads off the runway to it) is reached from the turn-off point
+    // on the centre line abeam it: without that point the lights would hold one node and
+    // lead nowhere. Only where that node lies clear of the runway: one short of that (a
+    // stroke painted across the runway's edge) would hold the aircraft on the runway.
+    if (flight->taxiPoints.size() == 1 && airport.taxiEdges.empty() &&
+        ArrivalRunwayVacatedAt(flight, flight->taxiPoints[0].lat, flight->taxiPoints[0].lon)) {
+        for (std::size_t k = 1; k + 1 < r.points.size(); ++k) {
+            if (r.points[k + 1].node != flight->taxiPoints[0].index) continue;
+            if (r.points[k].node < 0) {
+                const pilot::linePoint node = flight->taxiPoints[0];
+                flight->taxiPoints.clear();
+                flight->AddTaxiPoint(-1, -1, 0.0f, node.name, node.group, r.points[k].lat, r.points[k].lon);
+                flight->taxiPoints.push_back(node);
+            }
+            break;
+        }
+    }
+    leadExitClear(r, airport, flight);
+}
+
+// Whether the aircraft, holding at the end of the flight's exit route, is off the runway.
+bool exitRouteHoldsClear(const pilot* flight) {
+    if (flight->taxiPoints.size() < 2) return false;
+    ExitLine line;
+    for (const pilot::linePoint& p : flight->taxiPoints) line.emplace_back(p.lat, p.lon);
+    return holdsClearAtEnd(flight, line);
+}
+
+}  // namespace
+
 bool BuildRunwayExitRoute(pilot* flight) {
     const Parser& airport = RoutingModel(flight);
     if (airport.puntiTaxi.empty()) return false;
     std::vector<TaxiTrafficAircraft> traffic;
     BuildSharedTaxiTraffic(flight, traffic);
-    const TaxiContext ctx =
-        FlightContext(flight, airport, RUNWAY_EXIT, "RUNWAY_EXIT", flight->RunwayArrival.name, traffic);
+    TaxiContext ctx = FlightContext(flight, airport, RUNWAY_EXIT, "RUNWAY_EXIT", flight->RunwayArrival.name, traffic);
     TaxiPathResult r;
     if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
-        SharedTaxi_CopyRouteToPilot(r, airport, flight);
-        // On a network built from the painted lines, an exit that leaves by a node beside the
-        // runway alone (no line leads off the runway to it) is reached from the turn-off point
-        // on the centre line abeam it: without that point the lights would hold one node and
-        // lead nowhere. Only where that node lies clear of the runway: one short of that (a
-        // stroke painted across the runway's edge) would hold the aircraft on the runway.
-        if (flight->taxiPoints.size() == 1 && airport.taxiEdges.empty() &&
-            ArrivalRunwayVacatedAt(flight, flight->taxiPoints[0].lat, flight->taxiPoints[0].lon)) {
-            for (std::size_t k = 1; k + 1 < r.points.size(); ++k) {
-                if (r.points[k + 1].node != flight->taxiPoints[0].index) continue;
-                if (r.points[k].node < 0) {
-                    const pilot::linePoint node = flight->taxiPoints[0];
-                    flight->taxiPoints.clear();
-                    flight->AddTaxiPoint(-1, -1, 0.0f, node.name, node.group, r.points[k].lat, r.points[k].lon);
-                    flight->taxiPoints.push_back(node);
-                }
-                break;
+        takeExitRoute(r, airport, flight);
+        // On a network of taxi route rows, where no exit ahead leads clear of the runway (the
+        // taxiways ahead only loop round from the runway back to its end, or stop beside it),
+        // the way off lies behind: the exit behind the aircraft that leads clear, if one does.
+        if (!airport.taxiEdges.empty() && flight->RunwayArrival.lat != 0.0f && !exitRouteHoldsClear(flight)) {
+            const std::vector<pilot::linePoint> ahead = flight->taxiPoints;
+            ctx.exitBehind = true;
+            TaxiPathResult back;
+            bool taken = false;
+            if (BuildTaxiPath(ctx, back) && !back.points.empty()) {
+                takeExitRoute(back, airport, flight);
+                taken = exitRouteHoldsClear(flight);
+            }
+            if (taken) {
+                r = std::move(back);
+            } else {
+                if (back.workLimitReached) LogWorkLimitOnce(airport, "runway-exit");
+                flight->taxiPoints = ahead;
             }
         }
-        leadExitClear(r, airport, flight);
         SharedTaxi_LogTaxiPoints("runway-exit", flight);
         if (developerDEBUG)
             LogRaw("Vorlane:SharedTaxi runway-exit SUCCESS — taxiPoints=%d route='%s' rwy='%s'\n",

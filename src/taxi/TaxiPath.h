@@ -72,6 +72,9 @@ struct TaxiContext {
     int trafficCount = 0;
     int ownTcasSlot = 0;  // the own aircraft's slot, 0 (or -1) for none
     const char* ownCallsign = nullptr;
+    // RUNWAY_EXIT: by the exits behind the aircraft alone, to which it turns round on the
+    // runway and taxis back.
+    bool exitBehind = false;
 };
 
 // One point of the built route.

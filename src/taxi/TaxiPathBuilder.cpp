@@ -361,6 +361,12 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.mode == RUNWAY_EXIT) {
         if (!rw.found) return Fail(result, kErrExitNoRunway);
         if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
+        if (ctx.exitBehind) {
+            const auto behind = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
+            if (budget->Reached()) return GiveUp(result);
+            if (behind.empty()) return Fail(result, kErrNoExit);
+            return BuildRunwayExitRoute(ctx, graph, rw, behind, result, budget);
+        }
         // Past the last exit ahead that leads off the runway, the way off lies behind.
         auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
         bool ledOff = false;
@@ -577,7 +583,7 @@ bool SameCall(const TaxiContext& a, const TaxiContext& b, const std::string& lab
         !SameBits(a.headingDeg, b.headingDeg) || !SameBits(a.targetLat, b.targetLat) ||
         !SameBits(a.targetLon, b.targetLon) || !SameBits(a.targetHeadingDeg, b.targetHeadingDeg) ||
         a.targetHeadingValid != b.targetHeadingValid || a.mode != b.mode ||
-        a.allowOneWayReverse != b.allowOneWayReverse || a.ownTcasSlot != b.ownTcasSlot)
+        a.allowOneWayReverse != b.allowOneWayReverse || a.ownTcasSlot != b.ownTcasSlot || a.exitBehind != b.exitBehind)
         return false;
     if (!SameText(b.targetLabel, label) || !SameText(b.runway, runway) || !SameText(b.ownCallsign, callsign))
         return false;
