@@ -2728,7 +2728,8 @@ bool ShortOfOtherHoldLines(const pilot* f, const Parser& airport, double lat, do
 // An exit whose lights end where the aircraft holding at their end still counts as on the
 // runway (a taxiway that ends just past its hold line beside a narrow runway and turns back
 // along it): the guide goes on along the network, off the runways, to the nearest node (by
-// taxi distance, within kExitClearReachM) at which it holds clear. It never goes onto or
+// taxi distance, within kExitClearReachM) at which it holds clear, or, on a leg whose far
+// node lies beyond that reach, to the nearest point of it at which it does. It never goes onto or
 // across another runway, nor up to one closer than an aircraft holds short of it: that
 // crossing belongs to ground's route, with its hold-short and clearance. Where the way on
 // leads there (a taxiway from the runway landed on across the parallel beyond), the lights
@@ -2755,6 +2756,9 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         return !detail::LegMeetsRunway(airport, aLat, aLon, bLat, bLon, landed) &&
                ClearOfOtherRunways(flight, airport, bLat, bLon);
     };
+    // The side of the runway the exit leaves to.
+    double exitAlong, exitPerp;
+    arrivalRunwayFrame(flight, line.back().first, line.back().second, &exitAlong, &exitPerp);
     // The stops short of another runway on a leg that leads towards it, each after node `after`.
     struct ShortStop {
         int after;
@@ -2798,7 +2802,34 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             const double leg = geo::FlatMetresF(at(t).lat, at(t).lon, at(g).lat, at(g).lon);
             const double nd = d + leg;
             double& known = dist[static_cast<std::size_t>(g)];
-            if (nd > kExitClearReachM || (known >= 0.0 && known <= nd)) return;
+            if (nd > kExitClearReachM) {
+                // A long straight leg whose far node lies out of reach (a taxiway leaving the
+                // runway at an angle, its next node many hundreds of metres out): a stop on it,
+                // within reach and on the exit's own side of the runway, at the first metre
+                // where the aircraft holding there, and kExitStopShortM short of it, has left.
+                double tAlong, tPerp;
+                arrivalRunwayFrame(flight, at(t).lat, at(t).lon, &tAlong, &tPerp);
+                if (!(tPerp * exitPerp > 0.0)) return;
+                const auto point = [&](double m) {
+                    const double u = m / leg;
+                    return std::make_pair(at(t).lat + u * (at(g).lat - at(t).lat),
+                                          at(t).lon + u * (at(g).lon - at(t).lon));
+                };
+                for (double m = kExitStopShortM; d + m <= kExitClearReachM && m < leg; m += 1.0) {
+                    const auto [lat, lon] = point(m);
+                    double along, perp;
+                    arrivalRunwayFrame(flight, lat, lon, &along, &perp);
+                    if (!(perp * exitPerp > 0.0) || !clearOfOthers(at(t).lat, at(t).lon, lat, lon)) break;
+                    const auto [sLat, sLon] = point(m - kExitStopShortM);
+                    if (!ArrivalRunwayVacatedAt(flight, lat, lon) || !ArrivalRunwayVacatedAt(flight, sLat, sLon))
+                        continue;
+                    shortStops.push_back({t, lat, lon});
+                    heap.push({d + m, -static_cast<int>(shortStops.size())});
+                    break;
+                }
+                return;
+            }
+            if (known >= 0.0 && known <= nd) return;
             // The last point of the leg, a metre at a time, at which `holds` still holds (0
             // for none), and a stop there.
             const auto lastMetre = [&](auto holds) {
