@@ -207,6 +207,60 @@ TEST_F(RunwayExitPartsRealTest, ExitLightsOnPaintedFieldsEndClearOfTheRunway) {
     EXPECT_GT(laid, 0);
 }
 
+// The point `back` metres short of the end of the exit route, along it: where an aircraft
+// holds that stops short of the last light (AutoFly holds within 6 m of it).
+pilot::linePoint shortOfLastLight(const std::vector<pilot::linePoint>& route, double back) {
+    pilot::linePoint at = route.back();
+    for (std::size_t i = route.size() - 1; i > 0; --i) {
+        const pilot::linePoint& a = route[i - 1];
+        const pilot::linePoint& b = route[i];
+        const double leg =
+            std::hypot((b.lat - a.lat) * 111320.0, (b.lon - a.lon) * 111320.0 * std::cos(b.lat * geo::kDegToRad));
+        if (leg >= back) {
+            const double t = leg > 0.0 ? back / leg : 0.0;
+            at.lat = b.lat + t * (a.lat - b.lat);
+            at.lon = b.lon + t * (a.lon - b.lon);
+            return at;
+        }
+        back -= leg;
+        at = a;
+    }
+    return at;
+}
+
+// Willow Run (world data), 14: its painted lines leave the runway only at its threshold,
+// onto the taxiway that runs off south-east beside 09L/27R, and at the crossing of 05L/23R;
+// from there on they only zig-zag from edge to edge. From every roll-out, light or heavy,
+// the lights led back to the threshold's exit and ended at its first node 60 m beside the
+// centre line, the taxiway's next node lying 900 m on: an aircraft stopped 6 m short of the
+// last light stood 54 m out, inside the hold line painted 57 m out, and was never called off
+// the runway. The lights end where an aircraft holding at them, and 6 m short, is off it.
+TEST_F(RunwayExitPartsRealTest, AtWillowRunTheLightsOff14EndWhereTheAircraftHoldingShortOfThemIsOff) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "KYIP", &m));
+    const Parser::runway* end = nullptr;
+    for (const Parser::runway& r : m.runways)
+        if (std::string(r.name) == "14") end = &r;
+    ASSERT_NE(end, nullptr);
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = m;
+    for (float mass : {1100.0f, 70000.0f})
+        for (double along = 150.0; along <= 1800.0; along += 150.0) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mass)) + " kg rolled out " +
+                         std::to_string(static_cast<int>(along)) + " m");
+            pilotObj.aircraftMassKg = mass;
+            ASSERT_TRUE(exitRouteFrom(*end, along));
+            ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+            const pilot::linePoint& last = pilotObj.taxiPoints.back();
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, last.lat, last.lon)) << last.lat << " " << last.lon;
+            const pilot::linePoint held = shortOfLastLight(pilotObj.taxiPoints, 6.0);
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, held.lat, held.lon))
+                << "held 6 m short of " << last.lat << " " << last.lon;
+        }
+}
+
 }  // namespace
 
 }  // namespace file_RunwayExitPartsTest
