@@ -2774,7 +2774,14 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     };
     double fromAlong, fromPerp;
     frameM(at(from).lat, at(from).lon, &fromAlong, &fromPerp);
-    const double side = fromPerp > quarterM ? 1.0 : (fromPerp < -quarterM ? -1.0 : 0.0);
+    // Only where the route passes a point at which the aircraft holds clear (the end it is cut
+    // to below): with none, going back over the runway is the one way off it there is.
+    std::size_t clearAt = 0;
+    for (ExitLine part{line.front()}; clearAt == 0 && part.size() + 1 < line.size();) {
+        part.push_back(line[part.size()]);
+        if (holdsClearAtEnd(flight, part)) clearAt = part.size();
+    }
+    const double side = clearAt == 0 ? 0.0 : (fromPerp > quarterM ? 1.0 : (fromPerp < -quarterM ? -1.0 : 0.0));
     bool refusedBackOver = false;
     const auto backOver = [&](int a, int b) {
         if (side == 0.0 || !(landedLengthM > 1.0)) return false;
@@ -2882,13 +2889,7 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     // the first of its own points at which the aircraft holds clear, where it passes one (a
     // route that reaches the apron beside the runway and turns back towards the runway's edge).
     if (!refusedBackOver) return;
-    ExitLine part{line.front()};
-    for (std::size_t k = 1; k + 1 < line.size(); ++k) {
-        part.push_back(line[k]);
-        if (!holdsClearAtEnd(flight, part)) continue;
-        while (flight->taxiPoints.size() > part.size()) flight->taxiPoints.pop_back();
-        return;
-    }
+    while (flight->taxiPoints.size() > clearAt) flight->taxiPoints.pop_back();
 }
 
 }  // namespace
