@@ -2815,6 +2815,44 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         arrivalRunwayFrame(flight, lat, lon, &along, &perp);
         return perp * endPerp;
     };
+    // The route has left the runway landed on to one side (its last node more than a quarter of
+    // the runway's width off the centre line): the way on never goes back over the runway to
+    // the other, across the line as far off the centre line on that side, between its ends.
+    double landedLengthM = 0.0, quarterM = 1.0;
+    for (std::size_t k = 0; k + 1 < airport.runways.size(); k += 2) {
+        const Parser::runway& a = airport.runways[k];
+        const Parser::runway& b = airport.runways[k + 1];
+        if (std::strcmp(a.name, landed) != 0 && std::strcmp(b.name, landed) != 0) continue;
+        landedLengthM = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+        quarterM = std::max(1.0, a.width / 4.0);
+        break;
+    }
+    const auto frameM = [&](double lat, double lon, double* along, double* perp) {
+        arrivalRunwayFrame(flight, lat, lon, along, perp);
+        *along *= 1852.0;
+        *perp *= 1852.0;
+    };
+    double fromAlong, fromPerp;
+    frameM(at(from).lat, at(from).lon, &fromAlong, &fromPerp);
+    // Only where the route passes a point at which the aircraft holds clear (the end it is cut
+    // to below): with none, going back over the runway is the one way off it there is.
+    std::size_t clearAt = 0;
+    for (ExitLine part{line.front()}; clearAt == 0 && part.size() + 1 < line.size();) {
+        part.push_back(line[part.size()]);
+        if (holdsClearAtEnd(flight, part)) clearAt = part.size();
+    }
+    const double side = clearAt == 0 ? 0.0 : (fromPerp > quarterM ? 1.0 : (fromPerp < -quarterM ? -1.0 : 0.0));
+    bool refusedBackOver = false;
+    const auto backOver = [&](int a, int b) {
+        if (side == 0.0 || !(landedLengthM > 1.0)) return false;
+        double a0, c0, a1, c1;
+        frameM(at(a).lat, at(a).lon, &a0, &c0);
+        frameM(at(b).lat, at(b).lon, &a1, &c1);
+        const double u0 = side * c0 + quarterM, u1 = side * c1 + quarterM;
+        if (!(u0 >= 0.0 && u1 < 0.0)) return false;
+        const double along = a0 + u0 / (u0 - u1) * (a1 - a0);
+        return along >= 0.0 && along <= landedLengthM;
+    };
     // The stops short of another runway on a leg that leads towards it, each after node `after`.
     struct ShortStop {
         int after;
@@ -2859,6 +2897,10 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
             const double nd = d + leg;
             double& known = dist[static_cast<std::size_t>(g)];
             if (known >= 0.0 && known <= nd) return;
+            if (nd <= kExitClearReachM && backOver(t, g)) {
+                refusedBackOver = true;
+                return;
+            }
             // The last point of the leg, a metre at a time, at which `holds` still holds (0
             // for none), and a stop there.
             const auto lastMetre = [&](auto holds) {
@@ -2923,6 +2965,11 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         for (int g : at(t).neighbours) step(g);
         for (int g : at(t).incoming) step(g);
     }
+    // Where the only way on to a place clear of the runway led back over it, the route ends at
+    // the first of its own points at which the aircraft holds clear, where it passes one (a
+    // route that reaches the apron beside the runway and turns back towards the runway's edge).
+    if (!refusedBackOver) return;
+    while (flight->taxiPoints.size() > clearAt) flight->taxiPoints.pop_back();
 }
 
 }  // namespace

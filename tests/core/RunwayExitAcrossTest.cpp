@@ -84,7 +84,10 @@ void expectNoLegAcross(const ExitRoute& r, const Parser::runway& end) {
 // - KOSH 22, KTKI 35, KRKS 03 and KRIC 25: the exit found leaves to one side, but the way to
 //   it laid from the runway went to the other edge first and from there across the runway
 //   (KOSH: to the right edge, then over to 93 m left of the centre line).
-// Pago Pago, Rockhampton, Cairns and the last four are the world's data.
+// - St Barthelemy, 28 (15 m wide) rolled out 450 m: the way off to the south reaches the apron
+//   55 m off the centre line and turns back up a line to 28 m off it, short of the hold line;
+//   the lights led on from there over the runway near its end, to 23 m north of it.
+// Pago Pago, Rockhampton, Cairns, St Barthelemy and the four before it are the world's data.
 TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
     struct Case {
         const char* airport;
@@ -98,7 +101,7 @@ TEST_F(RunwayExitAcrossTest, TheExitNeverLeavesAcrossTheRunwayLandedOn) {
         {"NSTU", false, "23", 2250.0, 2550.0, 150.0, true}, {"YBRK", false, "33", 1650.0, 1950.0, 150.0, false},
         {"YBCS", false, "15", 450.0, 600.0, 150.0, false},  {"KOSH", false, "22", 300.0, 600.0, 150.0, true},
         {"KTKI", false, "35", 150.0, 1350.0, 150.0, true},  {"KRKS", false, "03", 150.0, 1050.0, 150.0, true},
-        {"KRIC", false, "25", 150.0, 450.0, 150.0, true},
+        {"KRIC", false, "25", 150.0, 450.0, 150.0, true},   {"TFFJ", false, "28", 150.0, 600.0, 50.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.runway);

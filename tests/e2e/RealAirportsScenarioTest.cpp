@@ -2866,4 +2866,49 @@ TEST(RealAirportsScenario, LongOnBoeingField13LTheExitLightsEndClearOfItAndGroun
         << af.substr(reached, 300);
 }
 
+namespace {
+
+// From Mareeba to Cairns, on the approach to 15 through HOGES (on its extended centre line
+// 12 nm out), flown from 14 nm out; landed on 15 250 m past its end and rolled out 1,000 m
+// down it. Once 15 is vacated the aircraft follows ground's lights to the stand.
+const std::string kCairns15 =
+    longLandingFromTheApproach("-16.62153 145.63309 157", "150", "121700", "YMBA", "YBCS", "HOGES",
+                               "-16.65207 145.64690", "-16.867891 145.744495 156.6", "-16.874074 145.747292", "15",
+                               "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
+
+}  // namespace
+
+// Cairns (a network the plugin builds from the painted lines): an aircraft landed on 15 and
+// rolled out 1,000 m down it is led off by lights laid once, which end clear of 15 (45 m
+// wide) and never lead back over it; 15 is reported vacated once, after they were laid, and
+// ground's lights lead on to the stand, reached with no crossing that ground did not clear.
+TEST(RealAirportsScenario, OnCairns15TheLightsLeadOffToOneSideAndOnToTheStand) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-ybcs", {"YMBA", "YBCS"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "ybcs.scn", kCairns15);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "YBCS");
+    ASSERT_EQ(runways.count("15"), 1u);
+    EXPECT_GT(std::fabs(alongAndAcross(runways.at("15"), ends[0]).second), 32.5)
+        << std::setprecision(9) << ends[0].first << " " << ends[0].second;
+
+    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+    ASSERT_NE(vacated, std::string::npos);
+    EXPECT_GT(vacated, laid);
+    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+    EXPECT_NE(log.find("LandingRunway ----: runway 15 vacated"), std::string::npos);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
+    EXPECT_EQ(run.output.find("crossing was not approved"), std::string::npos);
+    const size_t reached = af.find("[EVENT=PARKING_REACHED]");
+    ASSERT_NE(reached, std::string::npos) << endsOf(run, af);
+    EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
+        << af.substr(reached, 300);
+}
+
 }  // namespace file_RealAirportsScenarioTest
