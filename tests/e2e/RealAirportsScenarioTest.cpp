@@ -2818,6 +2818,25 @@ expect text "cleared for takeoff" within 60
 
 namespace {
 
+// After the lights off `runway` were laid: the runway reported vacated once, after them; no
+// crossing ground did not clear; the stand reached afterwards, by a route.
+void expectVacatedOnceThenParked(const testsupport::ProcessResult& run, const std::string& af, const std::string& log,
+                                 const std::string& runway) {
+    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
+    ASSERT_NE(vacated, std::string::npos) << endsOf(run, af);
+    EXPECT_GT(vacated, laid);
+    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
+    EXPECT_NE(log.find("LandingRunway ----: runway " + runway + " vacated"), std::string::npos);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
+    EXPECT_EQ(run.output.find("crossing was not approved"), std::string::npos);
+    const size_t reached = af.find("[EVENT=PARKING_REACHED]");
+    ASSERT_NE(reached, std::string::npos) << endsOf(run, af);
+    EXPECT_GT(reached, vacated);
+    EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
+        << af.substr(reached, 300);
+}
+
 // On the approach to Boeing Field, 12 nm out on 13L's extended centre line, the wind from 150
 // degrees, the plan from Renton filed through ISOGE (on that line 7.5 nm out); landed on 13L
 // 150 m past the threshold and rolled out to 800 m past it, where AutoFly lays the lights off
@@ -2853,17 +2872,7 @@ TEST(RealAirportsScenario, LongOnBoeingField13LTheExitLightsEndClearOfItAndGroun
     EXPECT_GT(std::fabs(across), 38.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
                                        << along << " m along 13L)";
 
-    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
-    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
-    ASSERT_NE(vacated, std::string::npos);
-    EXPECT_GT(vacated, laid);
-    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
-    EXPECT_NE(log.find("LandingRunway ----: runway 13L vacated"), std::string::npos);
-    const size_t reached = af.find("[EVENT=PARKING_REACHED]");
-    ASSERT_NE(reached, std::string::npos);
-    EXPECT_GT(reached, vacated);
-    EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
-        << af.substr(reached, 300);
+    expectVacatedOnceThenParked(run, af, log, "13L");
 }
 
 namespace {
@@ -2897,18 +2906,7 @@ TEST(RealAirportsScenario, OnCairns15TheLightsLeadOffToOneSideAndOnToTheStand) {
     EXPECT_GT(std::fabs(alongAndAcross(runways.at("15"), ends[0]).second), 32.5)
         << std::setprecision(9) << ends[0].first << " " << ends[0].second;
 
-    const size_t laid = af.find("[EVENT=LANDING_VACATE_TAXI_GUIDE]");
-    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED] ");
-    ASSERT_NE(vacated, std::string::npos);
-    EXPECT_GT(vacated, laid);
-    EXPECT_EQ(af.find("[EVENT=RUNWAY_VACATED] ", vacated + 1), std::string::npos);
-    EXPECT_NE(log.find("LandingRunway ----: runway 15 vacated"), std::string::npos);
-    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
-    EXPECT_EQ(run.output.find("crossing was not approved"), std::string::npos);
-    const size_t reached = af.find("[EVENT=PARKING_REACHED]");
-    ASSERT_NE(reached, std::string::npos) << endsOf(run, af);
-    EXPECT_EQ(af.substr(reached, af.find('\n', reached) - reached).find("no route"), std::string::npos)
-        << af.substr(reached, 300);
+    expectVacatedOnceThenParked(run, af, log, "15");
 }
 
 }  // namespace file_RealAirportsScenarioTest
