@@ -336,6 +336,19 @@ TEST(FrequencyDeadEndsScenario, AtBoscombeDownTheTaxiIsAnsweredOnTheFrequencyGro
 
 namespace {
 
+// From Zoersel's Center, 134.65, on to Kleine Brogel: handed to its Approach (122.500) and the
+// first call made, then handed to its tower (122.100) and the first call made there.
+const std::string kOnToKleineBrogelsTower = R"scn(fly-to 51.2000 5.0000 2500 140 within 400
+expect speech "one two two decimal five" within 300
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
+click-text "^Approach initial call$" within 60
+fly-fms 140 until "[Tt]ower on 122\.100" within 900
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
+click-text "^Tower initial call$" within 60
+)scn";
+
 // Kleine Brogel's stand Alpha1, north-west of 05L.
 constexpr double kAlpha1Lat = 51.16340524, kAlpha1Lon = 5.45460890;
 
@@ -373,16 +386,8 @@ fly-to 51.2650 4.7560 500 80 within 120
 expect speech "[Cc]enter on one tree four decimal six five" within 120
 seconds 10
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 134650
-fly-to 51.2000 5.0000 2500 140 within 400
-expect speech "one two two decimal five" within 300
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
-click-text "^Approach initial call$" within 60
-fly-fms 140 until "[Tt]ower on 122\.100" within 900
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
-click-text "^Tower initial call$" within 60
-fly-fms 120 until "cleared to land" within 900
+)scn" + kOnToKleineBrogelsTower +
+                             R"scn(fly-fms 120 until "cleared to land" within 900
 fly-to 51.143713 5.422314 600 100 within 300
 land 51.16247694 5.45860908 50.5
 taxi-to 51.16960363 5.47239429 20
@@ -518,16 +523,8 @@ fly-to 51.2650 4.7560 500 80 within 120
 expect speech "not cleared for departure" within 120
 seconds 20
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 134650
-fly-to 51.2000 5.0000 2500 140 within 400
-expect speech "one two two decimal five" within 300
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122500
-click-text "^Approach initial call$" within 60
-fly-fms 140 until "[Tt]ower on 122\.100" within 900
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 122100
-click-text "^Tower initial call$" within 60
-expect speech "Tower, .*november seven tree eight victor lima" within 60
+)scn" + kOnToKleineBrogelsTower +
+                             R"scn(expect speech "Tower, .*november seven tree eight victor lima" within 60
 seconds 10
 )scn");
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
