@@ -38,12 +38,7 @@ struct ExitRoute {
     std::string text;
 };
 ExitRoute exitRouteFrom(const Parser::runway& end, double rolledM) {
-    CopyText(pilotObj.RunwayArrival.name, end.name);
-    pilotObj.RunwayArrival.lat = static_cast<float>(end.lat);
-    pilotObj.RunwayArrival.lon = static_cast<float>(end.lon);
-    pilotObj.RunwayArrival.heading = end.heading;
-    realtaxi::onCentreLine(end, rolledM, &pilotObj.lat, &pilotObj.lon);
-    pilotObj.heading = end.heading;
+    realtaxi::landedOn(end, rolledM, &pilotObj);
     ExitRoute r;
     r.built = TracciaTaxiPathToRunwayExit(&pilotObj);
     if (!r.built) return r;

@@ -105,12 +105,7 @@ bool exitRouteFrom(const Parser::runway& end, double rolledM) {
     pilotObj.runwayCrossings.clear();
     pilotObj.currentCrossingIndex = -1;
     taxiGuide.clear();
-    CopyText(pilotObj.RunwayArrival.name, end.name);
-    pilotObj.RunwayArrival.lat = static_cast<float>(end.lat);
-    pilotObj.RunwayArrival.lon = static_cast<float>(end.lon);
-    pilotObj.RunwayArrival.heading = end.heading;
-    realtaxi::onCentreLine(end, rolledM, &pilotObj.lat, &pilotObj.lon);
-    pilotObj.heading = end.heading;
+    realtaxi::landedOn(end, rolledM, &pilotObj);
     pilotObj.targetRunwayVacated = 0;
     return TracciaTaxiPathToRunwayExit(&pilotObj);
 }

@@ -90,12 +90,7 @@ TEST_F(RunwayExitRowsTest, TheAircraftHoldingAtTheExitsEndIsOffTheRunway) {
         for (double along = k.fromM; along <= k.toM; along += k.stepM) {
             SCOPED_TRACE("rolled out " + std::to_string(static_cast<int>(along)) + " m");
             pilotObj.aircraftMassKg = 70000.0f;
-            CopyText(pilotObj.RunwayArrival.name, end->name);
-            pilotObj.RunwayArrival.lat = static_cast<float>(end->lat);
-            pilotObj.RunwayArrival.lon = static_cast<float>(end->lon);
-            pilotObj.RunwayArrival.heading = end->heading;
-            realtaxi::onCentreLine(*end, along, &pilotObj.lat, &pilotObj.lon);
-            pilotObj.heading = end->heading;
+            realtaxi::landedOn(*end, along, &pilotObj);
             ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
             const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
             ASSERT_GE(route.size(), 2u);

@@ -146,6 +146,17 @@ inline void onCentreLine(const Parser::runway& end, double along, double* lat, d
     *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
 }
 
+// The flight has landed on a runway end and rolled out `rolledM` past its threshold: its
+// arrival slot set to that end, and the aircraft on the centre line, heading down it.
+inline void landedOn(const Parser::runway& end, double rolledM, pilot* flight) {
+    CopyText(flight->RunwayArrival.name, end.name);
+    flight->RunwayArrival.lat = static_cast<float>(end.lat);
+    flight->RunwayArrival.lon = static_cast<float>(end.lon);
+    flight->RunwayArrival.heading = end.heading;
+    onCentreLine(end, rolledM, &flight->lat, &flight->lon);
+    flight->heading = end.heading;
+}
+
 // The flight departs from a runway end: its departure slot (no displaced threshold) and
 // designator.
 inline void departOn(const Parser::runway& end, pilot* flight) {
