@@ -327,12 +327,14 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
     float applied = clampf(AutoFly_HeadingDiff(st->smoothedHeading - st->heading), -maxStep, maxStep);
     st->heading = AutoFly_Wrap360(st->heading + applied);
 
-    // 9. Position along the heading.
+    // 9. Position along the heading. On the ground without clearance the step ends at the
+    // point; in the air the aircraft flies on through it (an aircraft right over a fixed
+    // point would otherwise hang there in the air).
     double lat = t.presentLat, lon = t.presentLon;
     {
         double step = v / 3600.0 * dt;
-        if (!(og && tc)) step = std::min(step, dist);
-        if (dist > 0.0005) {
+        if (og && !tc) step = std::min(step, dist);
+        if (dist > 0.0005 || !og) {
             const double h = st->heading * kDegToRad;
             lat = t.presentLat + std::cos(h) * step / 60.0;
             lon = t.presentLon + std::sin(h) * step / 60.0 / std::cos(t.presentLat * kDegToRad);

@@ -5,6 +5,7 @@
 // its telemetry lines.
 #include "FreshFlight.h"
 
+#include "autofly/AutoFlyAngles.h"
 #include "autofly/AutoFlyCommands.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyGuidance.h"
@@ -1021,6 +1022,54 @@ TEST_F(AutoFlyCoreTest, TheGearHeightComesFromAutoFlysOwnProbeWhateverTheDataref
         AutoFly_Shutdown();
         EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear));
         if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
+
+// An aircraft in the air never stops over a point it flies to: one that is a step away or
+// that it is right over (a fix the approach ends at, reached as its phase changes) is flown
+// through at speed, and the aircraft turns back to it afterwards. Held over the point it
+// would hover there, and so sit on an arrival threshold at altitude: its distance 0, never
+// heading for the runway, never cleared to land, and brought down onto it on the spot. Flown
+// frame by frame, each frame starting where the last one ended.
+TEST_F(AutoFlyCoreTest, InTheAirAPointIsFlownThroughNeverHoveredOver) {
+    const struct {
+        const char* name;
+        int phase;
+        float speedKt;
+        double aheadNm;  // the point due north, this far ahead of the aircraft
+    } cases[] = {
+        {"cruise, a step away", 2, 250.0f, 0.004},
+        {"approach, right over it", 3, 200.0f, 0.0},
+        {"approach, a step away", 3, 200.0f, 0.003},
+        {"final, right over it", 4, 140.0f, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoFlyTarget t = airTarget(c.phase, c.speedKt, 3000.0f, 3000.0f);
+        t.targetLat = kLat + c.aheadNm * kNmDeg;
+        t.targetLon = kLon;
+        AutoFlyState s;
+        AutoFlyState_Init(&s, kLat, kLon, 3000.0f, 0.0f);
+        s.speedKt = c.speedKt;
+        const double stepNm = c.speedKt / 3600.0 * 0.1;
+        double farthest = 0.0;
+        float turned = 0.0f;
+        for (int frame = 0; frame < 600; ++frame) {
+            const AutoFlyStepResult r = AutoFly_StepFor(&s, t, 0.1f);
+            const double moved = AutoFlyProvider_DistanceNm(t.presentLat, t.presentLon, r.lat, r.lon);
+            if (moved < 0.5 * stepNm) {
+                ADD_FAILURE() << "stood still at frame " << frame << ", " << 1852.0 * moved << " m moved";
+                break;
+            }
+            t.presentLat = r.lat;
+            t.presentLon = r.lon;
+            t.presentAltFt = r.altitudeFt;
+            farthest = std::max(
+                farthest, static_cast<double>(AutoFlyProvider_DistanceNm(r.lat, r.lon, t.targetLat, t.targetLon)));
+            turned = std::max(turned, std::fabs(AutoFly_HeadingDiff(r.heading - 0.0f)));
+        }
+        EXPECT_GT(farthest, 0.1) << "flew on past the point";
+        EXPECT_GT(turned, 150.0f) << "turned back toward it";
     }
 }
 

@@ -2872,4 +2872,44 @@ TEST(RealAirportsScenario, DISABLED_OnCairns15TheLightsLeadOffToOneSideAndOnToTh
     expectVacatedOnceThenParked(run, af, log, "15");
 }
 
+namespace {
+
+// On the approach to Boeing Field, 12 nm out on 13L's extended centre line, the wind from 150
+// degrees, the plan from Renton filed through ISOGE (on that line 7.5 nm out); landed on 13L
+// 150 m past the threshold and rolled out to 800 m past it, where AutoFly lays the lights off
+// the runway and follows them, and, once handed to ground, ground's lights to the stand.
+const std::string kBoeingField13L =
+    longLandingFromTheApproach("47.71171 -122.45449 150", "150", "132400", "KRNT", "KBFI", "ISOGE",
+                               "47.645569 -122.400372", "47.536821 -122.306469 150.3", "47.531740 -122.302172", "13L",
+                               "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
+
+}  // namespace
+
+// Boeing Field (taxi route rows), 13L rolled out 800 m: the taxiways ahead that leave 13L to
+// the right run to 13R, and the first, A7, is a one-way link from 13R whose node beside 13L
+// lies 34 m from its centre line, short of its hold lines (32 m out, 38 m on the other side).
+// The lights off the runway ended there, 33.5 m out: holding 6 m short of their end the
+// aircraft was still on 13L. Now the lights lead where the aircraft holding at their end is
+// off 13L: laid once, their last light beyond the hold lines, 13L reported vacated once, after
+// they were laid, and ground's lights followed to the stand.
+TEST(RealAirportsScenario, LongOnBoeingField13LTheExitLightsEndClearOfItAndGroundsLeadToTheStand) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-kbfi", {"KRNT", "KBFI"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "kbfi.scn", kBoeingField13L);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KBFI");
+    ASSERT_EQ(runways.count("13L"), 1u);
+    const auto [along, across] = alongAndAcross(runways.at("13L"), ends[0]);
+    EXPECT_GT(std::fabs(across), 38.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
+                                       << along << " m along 13L)";
+
+    expectVacatedOnceThenParked(run, af, log, "13L");
+}
+
 }  // namespace file_RealAirportsScenarioTest
