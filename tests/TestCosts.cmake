@@ -29,6 +29,7 @@ foreach(entry
     "RealAirportsScenario.LongOnLosAngeles24RTheExitLightsStopShortOf24LAndGroundClearsItAcross;15"
     "RealAirportsScenario.LongOnTriCities03LGroundsWayInCrosses03RClearedToTheStand;15"
     "RealAirportsScenario.LongOnBoeingField13LTheExitLightsEndClearOfItAndGroundsLeadToTheStand;15"
+    "RealAirportsScenario.OnWillowRun14TheLandingIsClearedAndTheLightsLeadOffAndOnToTheStand;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"

@@ -2912,4 +2912,44 @@ TEST(RealAirportsScenario, LongOnBoeingField13LTheExitLightsEndClearOfItAndGroun
     expectVacatedOnceThenParked(run, af, log, "13L");
 }
 
+namespace {
+
+// On the approach to Willow Run, 6 nm out on 14's extended centre line (nearer Willow Run
+// than Ann Arbor), the wind from 140 degrees, the plan from Ann Arbor filed through GOBTE (on
+// that line 3 nm out), flown from 5 nm out; landed on 14 150 m past the threshold and rolled out to 800 m past it,
+// where AutoFly lays the lights off the runway and follows them, and, once handed to ground, ground's lights to the
+// stand.
+const std::string kWillowRun14 =
+    longLandingFromTheApproach("42.315247 -83.632986 136", "140", "121750", "KARB", "KYIP", "GOBTE",
+                               "42.303238 -83.617376", "42.242216 -83.538062 136.1", "42.237998 -83.532587", "14",
+                               "expect file Vorlane.autopilot.log \"\\[EVENT=PARKING_REACHED\\]\" within 900\n");
+
+}  // namespace
+
+// Willow Run (painted lines), 14 from 6 nm out: the tower clears the landing (the aircraft
+// reaches the field before the hand-off to it and comes round again), and the lights off 14
+// after an 800 m roll-out end where the aircraft holding at them is off it: laid once, 14
+// reported vacated once, after they were laid, and ground's lights followed to the stand.
+TEST(RealAirportsScenario, OnWillowRun14TheLandingIsClearedAndTheLightsLeadOffAndOnToTheStand) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realexit-kyip", {"KARB", "KYIP"}, kAutoFly);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "kyip.scn", kWillowRun14);
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+
+    const size_t cleared = af.find("[EVENT=CLEARED_TO_LAND] ");
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_LT(cleared, af.find("[EVENT=ON_GROUND]")) << "cleared only once down";
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KYIP");
+    ASSERT_EQ(runways.count("14"), 1u);
+    const auto [along, across] = alongAndAcross(runways.at("14"), ends[0]);
+    EXPECT_GT(std::fabs(across), 57.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
+                                       << along << " m along 14)";
+
+    expectVacatedOnceThenParked(run, af, log, "14");
+}
+
 }  // namespace file_RealAirportsScenarioTest
