@@ -426,12 +426,19 @@ const char* noStandToTaxiTo(const Choice& c) {
 // ground's taxi instruction comes as the aircraft rolls off the runway towards the bar): left
 // to the monitor, the aircraft came to the bar at taxi speed and stopped dead on it. Over the
 // last stretch the rail is followed at a speed that stops the aircraft at the bar, where the
-// monitor finds it, at once or once the radio is free.
-void stopAtTheLightsEnd(AutoFlyTarget* t) {
+// monitor finds it, at once or once the radio is free. On the way in, a bar at the lights'
+// first point is where the aircraft stood as ground's route began, its way going across a
+// runway from there: no light leads on, and the aircraft stays at that bar (or comes back to
+// it, a few metres rolled on while ground spoke) until the monitor finds it there.
+void stopAtTheLightsEnd(AutoFlyTarget* t, bool arrivalTaxi) {
     const pilot::runwayCrossing* c = currentCrossing();
     if (!c || !c->approachConf || c->holdShortReached || c->crossingCleared || c->isTakeoffRunwayEntry ||
-        c->guideIndex <= 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
+        c->guideIndex < 0 || c->guideIndex >= static_cast<int>(taxiGuide.size()))
         return;
+    if (c->guideIndex == 0) {
+        if (arrivalTaxi) approachAndHold(t, *c);
+        return;
+    }
     const pilot::linePoint& bar = taxiGuide[static_cast<std::size_t>(c->guideIndex)];
     const float dM =
         AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, bar.lat, bar.lon) * static_cast<float>(kMetresPerNm);
@@ -449,7 +456,7 @@ void stopAtTheLightsEnd(AutoFlyTarget* t) {
 
 void taxiTarget(AutoFlyTarget* t, const Choice& c) {
     if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) {
-        stopAtTheLightsEnd(t);
+        stopAtTheLightsEnd(t, c.arrivalTaxi);
         state.missingWarned = false;
         return;
     }

@@ -899,4 +899,69 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
     }
 }
 
+// Off the runway it landed on beside it (swung off its side turning round), the aircraft's way
+// in goes straight back across a runway from where it stands: the crossing's bar is the lights'
+// first point, where the row of lights ends. While ground's instruction plays the hold-short
+// monitor cannot mark it; AutoFly rolled on along the guide, got to the runway beyond the bar
+// uncleared and was told it crossed without authorization (Cairns, off 15 to GA Parking 2).
+// Now it holds at that bar, or comes back to it from a few metres on, until the crossing is
+// cleared; cleared, it goes on along the lights.
+TEST_F(AutoFlyProviderTest, OnTheWayInABarWhereTheLightsBeginHoldsTheAircraftThere) {
+    struct Case {
+        const char* name;
+        int fromBarM;  // the aircraft's place along the lights from the bar
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"at the bar, ground's instruction playing", 0, false},
+        {"rolled 4 m on past the bar", 4, false},
+        {"at the bar, the crossing cleared", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        AutoFlyRail_ResetTaxiState(false);
+        double barLat, barLon;
+        onRunway(1000.0, 300.0, &barLat, &barLon);
+        // The lights run north from the bar, a point a metre, 200 m on.
+        taxiGuide.clear();
+        for (int m = 0; m <= 200; ++m) {
+            pilot::linePoint g;
+            g.lat = barLat + m / kMetresPerDeg;
+            g.lon = barLon;
+            taxiGuide.push_back(g);
+        }
+        place(taxiGuide[static_cast<size_t>(c.fromBarM)].lat, barLon, 0.0f, 2.0f);
+        landedAndClearedIn();
+        pilot& p = pilotObj;
+        p.HandoffTorreComunicato = true;
+        p.isRadioBusy = 1;
+        pilot::runwayCrossing x;
+        x.name = "04";
+        x.approachConf = true;
+        x.crossingCleared = c.cleared;
+        x.routeIndex = 0;
+        x.guideIndex = 0;
+        x.holdShortLat = barLat;
+        x.holdShortLon = barLon;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = 0;
+        const AutoFlyTarget t = frame();
+        const double aheadM = (t.targetLat - t.presentLat) * kMetresPerDeg;
+        if (c.cleared) {
+            EXPECT_TRUE(aheadM > 1.0 || t.railPointCount > 0) << "goes on along the lights";
+        } else {
+            EXPECT_EQ(t.railPointCount, 0) << "not along the lights";
+            EXPECT_NEAR(t.targetLat, barLat, 0.5 / kMetresPerDeg) << aheadM << " m ahead";
+            EXPECT_NEAR(t.targetLon, barLon, 0.5 / kMetresPerDeg);
+            if (c.fromBarM > 0) {
+                EXPECT_GT(t.targetSpeedKt, 0.0f);
+                EXPECT_LE(t.targetSpeedKt, 1.2f);
+            }
+        }
+        taxiGuide.clear();
+    }
+}
+
 }  // namespace file_AutoFlyProviderTest

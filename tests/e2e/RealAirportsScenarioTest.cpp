@@ -2851,10 +2851,7 @@ const std::string kCairns15 =
 // rolled out 1,000 m down it is led off by lights laid once, which end clear of 15 (45 m
 // wide) and never lead back over it; 15 is reported vacated once, after they were laid, and
 // ground's lights lead on to the stand, reached with no crossing that ground did not clear.
-// Not run for now: in some runs (the stand ground assigns is drawn at random) the way in
-// meets a runway ground did not clear ("not authorized to cross"); until that is found the
-// flight would fail the suite now and then.
-TEST(RealAirportsScenario, DISABLED_OnCairns15TheLightsLeadOffToOneSideAndOnToTheStand) {
+TEST(RealAirportsScenario, OnCairns15TheLightsLeadOffToOneSideAndOnToTheStand) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realexit-ybcs", {"YMBA", "YBCS"}, kAutoFly);
     ASSERT_EQ(built.exitCode, 0) << built.output;
