@@ -139,7 +139,7 @@ constexpr Phrase2 kCrossingClearance[] = {
 void wordClearance(pilot* f, const std::string& runways, bool readyReport, char (&text)[512], char (&readback)[512]) {
     const char* rwy = runways.c_str();
     const char* cs = f->nomeVolo;
-    if (readyReport && DepartureTaxi_RouteBackTracks(f)) {
+    if (readyReport && (DepartureTaxi_RouteBackTracks(f) || RunwayCrossing_EntryBackTracks(f, groupEnd(f)))) {
         WordPhrase(text, kBackTrackClearance, 2, 2, cs, rwy);
         std::snprintf(readback, sizeof readback, "Enter runway *%s* and backtrack, will report ready, %s.", rwy, cs);
     } else if (readyReport) {

@@ -29,6 +29,10 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* flight);
 // stays on it to its end (that entry has no crossing of its own): once the crossing's
 // runway is vacated the aircraft is on its departure runway.
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing);
+// Whether the route, from the crossing's entry onto the departure runway beyond the ready
+// point's reach of its threshold, runs along the runway to within that reach: the runway is
+// back-tracked to its end, not crossed.
+bool RunwayCrossing_EntryBackTracks(const pilot* flight, const pilot::runwayCrossing& crossing);
 
 // Two runways met at one place (their pavements overlap there, or their ends lie side by
 // side) whose crossings stop at the same hold-short bar, or the later one's at a bar within the

@@ -220,7 +220,16 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
                 flight->RunwayDeparture.name[0] != '\0' &&
                 geo::FlatDistanceNm(off.lat, off.lon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon,
                                     off.lat) > ReadyRadiusNm();
-            if (side * before < 0.0 || awayFromReadyPoint) c.isTakeoffRunwayEntry = false;
+            // A loop off the far side within the ready point's reach, which brings the route
+            // back onto the runway at its threshold (the take-off entry there), is a turn loop
+            // at the runway's end like one on the near side: the runway is taxied along, not
+            // crossed.
+            const Crossing& again = list[next];
+            const bool loopOntoThreshold =
+                !awayFromReadyPoint && again.isTakeoffRunwayEntry &&
+                geo::FlatDistanceNm(again.isectLat, again.isectLon, flight->RunwayDeparture.lat,
+                                    flight->RunwayDeparture.lon, again.isectLat) <= kNearThresholdNm;
+            if ((side * before < 0.0 && !loopOntoThreshold) || awayFromReadyPoint) c.isTakeoffRunwayEntry = false;
             break;
         }
     }
@@ -884,4 +893,17 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
 
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing) {
     return flight != nullptr && LeadsOntoDepartureRunway(flight, crossing);
+}
+
+bool RunwayCrossing_EntryBackTracks(const pilot* flight, const pilot::runwayCrossing& crossing) {
+    if (flight == nullptr || !crossing.isTakeoffRunwayEntry || flight->RunwayDeparture.name[0] == '\0') return false;
+    if (crossing.routeIndex < 0) return false;
+    if (!(geo::FlatDistanceNm(crossing.isectLat, crossing.isectLon, flight->RunwayDeparture.lat,
+                              flight->RunwayDeparture.lon, crossing.isectLat) > ReadyRadiusNm()))
+        return false;
+    for (const auto& end : flight->departureAirport.runways)
+        if (IsTakeoff(flight, end.name))
+            return BackTracksToReadyPoint(flight, static_cast<std::size_t>(crossing.routeIndex) + 1, end,
+                                          RunwayBandNm(end));
+    return false;
 }

@@ -3022,4 +3022,91 @@ TEST_F(DepartureTaxiTest, SmallFieldsStandsReachTheirRunwayByTheOnlyWayTheRowsGo
     }
 }
 
+// Small fields whose route rows come onto the departure runway part way down it, run along
+// it towards its threshold and reach the threshold over a turn loop beside it (at Victoria
+// on the runway's far side, 125 m from the threshold; at Los Angeles, Chile and Pucon on
+// the side the route came from): the runway is back-tracked, not crossed. Its first meeting
+// is the take-off entry, which ground clears with "enter runway 19 and backtrack, report
+// ready", never "cross runway 19, report vacated" nor a report at a holding point; taxied
+// along the lights, the aircraft is never taken to have vacated the runway and reaches the
+// ready point. At Providence (tests/fixtures/apt/KPVD.dat) the route to 34 goes straight
+// across the runway to its holding point on the far side: that entry is still cleared as a
+// crossing.
+TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongToItsThresholdIsBackTrackedNotCrossed) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    struct Case {
+        const char* airport;
+        bool world;  // the world's data, else tests/fixtures/apt/<airport>.dat
+        const char* stand;
+        const char* runway;
+        double pushBackM;
+        const char* readback;  // ground's clearance at the departure runway's first bar, read back
+    };
+    const Case cases[] = {
+        {"SCTO", true, "Apron Start 1", "19", 0.0, "Enter runway *19* and backtrack, will report ready, N738VL."},
+        {"SCTO", true, "Apron Start 4", "19", 0.0, "Enter runway *19* and backtrack, will report ready, N738VL."},
+        {"SCGE", true, "Terminal Start 1", "18", 0.0, "Enter runway *18* and backtrack, will report ready, N738VL."},
+        {"SCGE", true, "Aeroclub Start 3", "18", 0.0, "Enter runway *18* and backtrack, will report ready, N738VL."},
+        {"SCGE", true, "Terminal Start 1", "36", 0.0, "Enter runway *36* and backtrack, will report ready, N738VL."},
+        {"SCPC", true, "Apron Start 1", "09", 0.0, "Enter runway *09* and backtrack, will report ready, N738VL."},
+        {"SCPC", true, "Apron Start 1", "27", 0.0, "Enter runway *27* and backtrack, will report ready, N738VL."},
+        {"KPVD", false, "North Ramp Parking", "34", 67.0,
+         "Cross runway *34*, will report when on holding point, N738VL."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        if (k.world) {
+            if (cut.path.empty()) continue;  // no world data
+            ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        } else {
+            ASSERT_EQ(
+                read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
+                1);
+        }
+        departFrom(k.stand, k.runway);
+        pushBack(k.pushBackM);
+        departureWithCrossings();
+        auto& crossings = pilotObj.runwayCrossings;
+        int first = 0;
+        while (first < static_cast<int>(crossings.size()) && crossings[first].name != k.runway) ++first;
+        ASSERT_LT(first, static_cast<int>(crossings.size())) << "the runway is met";
+        EXPECT_TRUE(crossings[first].isTakeoffRunwayEntry);
+
+        // Ground's answer to the hold-short report at the runway's first bar.
+        CopyText(pilotObj.nomeVolo, "N738VL");
+        pilotObj.flightPhase = FlightPhase::Departure;
+        pilotObj.HandoffTorreComunicato = false;
+        pilotObj.onGround = 1;
+        pilotObj.isRadioBusy = 0;
+        pilotObj.currentCrossingIndex = first;
+        pipeline.clear();
+        Ground_AnnounceCrossRunway(&pilotObj);
+        ASSERT_FALSE(pipeline.isEmpty());
+        const messaggio m = pipeline.dequeueNext();
+        pipeline.clear();
+        EXPECT_STREQ(m.response, k.readback);
+        EXPECT_EQ(std::strstr(m.text, "vacated"), nullptr) << m.text;
+        if (!k.world) continue;
+
+        // Along the lights, on the tower's frequency already (the ready point hands nothing over).
+        pilotObj.currentCrossingIndex = 0;
+        pilotObj.lat = pilotObj.taxiPoints.front().lat;
+        pilotObj.lon = pilotObj.taxiPoints.front().lon;
+        pilotObj.departureAirport.towerFrequency = 118300.0;
+        pilotObj.actualFrequency = 118300.0;
+        pilotObj.isOnHoldingPoint = 0;
+        bool ready = false;
+        std::string vacated;
+        taxiAlongTheLights([&] {
+            if (!ready) ready = TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj);
+            for (const auto& c : crossings)
+                if (c.runwayVacated && vacated.empty())
+                    vacated = std::to_string(pilotObj.lat) + " " + std::to_string(pilotObj.lon);
+        });
+        EXPECT_EQ(vacated, "") << "taken to have vacated the runway it taxies along";
+        EXPECT_TRUE(ready) << "the ready point reached";
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

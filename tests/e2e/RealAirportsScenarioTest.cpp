@@ -2712,13 +2712,12 @@ namespace {
 // A departure from a stand of a small field whose taxi route rows meet the departure runway
 // part way down it: filed VFR with `runway` picked, taxi asked for and read back as held
 // short of it, the lights followed to the bar, the runway asked for and entered, the lights
-// followed on (where the way runs off the runway to a loop beside its threshold ground clears
-// it as a crossing, which is reported vacated there) and the take-off asked for.
+// followed on and the take-off asked for.
 struct OntoTheRunway {
     std::string tag, icao, to;   // the root's airports
     std::string place, com1;     // the stand (lat lon heading) and the field's frequency
     std::string runway, spoken;  // "19", "one niner"
-    bool reportVacated;
+    bool backTracks;             // the way runs along the runway to its threshold
 };
 
 std::string ontoTheRunwayScenario(const OntoTheRunway& d) {
@@ -2726,8 +2725,6 @@ std::string ontoTheRunwayScenario(const OntoTheRunway& d) {
            taxiHeldShort("[Hh]old short runway " + d.spoken) + "click-text \"^Request (runway entry|cross runway) " +
            d.runway + "$\" within 30\nexpect speech \"^(Enter|Backtrack|Cross) runway " + d.spoken + ".*" +
            kVfrCallsign + " \\.$\" within 60\nseconds 2\nfollow-lights 15 within 600\n" +
-           (d.reportVacated ? "click-text \"^Report runway " + d.runway + " vacated$\" within 30\nseconds 5\n"
-                            : std::string()) +
            "click-text \"^(Report ready for takeoff|Request takeoff)$\" within 60\n"
            "expect text \"cleared for takeoff\" within 60\n";
 }
@@ -2741,9 +2738,11 @@ std::string ontoTheRunwayScenario(const OntoTheRunway& d) {
 // the runway and asks for taxi is told to hold short of it, the lights lead him off the
 // stand to its holding point; cleared on, they lead along the runway (for 19 round the loop
 // to beside its threshold, for 01 onto it where N meets it) and the tower clears the
-// take-off. Before, no lights showed: the search for a start looked out along the one-way
-// rows from 19's threshold and found nothing, and for 01 the apron's own node, itself one of
-// the nodes near 01's end, was taken as the whole route.
+// take-off. For 19, whose loop runs off the runway's far side, ground tells him to enter the
+// runway and backtrack, never to cross it nor to report it vacated. Before, no lights
+// showed: the search for a start looked out along the one-way rows from 19's threshold and
+// found nothing, and for 01 the apron's own node, itself one of the nodes near 01's end, was
+// taken as the whole route.
 TEST(RealAirportsScenario, AtVictoriaTheLightsLeadFromTheStandOntoTheRunwayMetPartWayDownIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const std::string stand = "-38.24736430 -72.34828624 281.00";  // Apron Start 4
@@ -2772,6 +2771,18 @@ TEST(RealAirportsScenario, AtVictoriaTheLightsLeadFromTheStandOntoTheRunwayMetPa
         EXPECT_LT(across, 50.0) << "on the runway or beside its threshold";
         EXPECT_GT(along, -60.0);
         EXPECT_LT(along, runwayLength(end) / 2) << "on the runway's departure half";
+
+        if (!d.backTracks) continue;
+        std::string said;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("[speech ", 0) == 0) said += line + "\n";
+        EXPECT_TRUE(
+            std::regex_search(said, std::regex("(enter runway " + d.spoken + " +and backtrack|backtrack runway " +
+                                               d.spoken + " ), report ready")))
+            << said;
+        EXPECT_EQ(said.find("ross runway " + d.spoken), std::string::npos) << said;
+        EXPECT_EQ(said.find("vacated"), std::string::npos) << said;
     }
 }
 
