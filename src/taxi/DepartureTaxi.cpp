@@ -1129,10 +1129,20 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                                               *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
                                           });
         };
-        // A pad across the runway from the side the route comes onto its end would take the
-        // aircraft over the runway it is about to take off from: the route ends on the end.
+        // Where the route comes onto the runway's end from beside it, a pad across the runway
+        // would take the aircraft over the runway it is about to take off from: the route ends
+        // on the end. One that comes along the runway keeps its pad.
+        const auto fromBeside = [&]() {
+            if (bestPath.size() < 2) return false;
+            const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+            if (!rw.found) return false;
+            const Parser::linePoint& before = nodes[bestPath[bestPath.size() - 2]];
+            float along = 0.0f, cross = 0.0f;
+            detail::RunwayFrame(rw, before.lat, before.lon, &along, &cross);
+            return std::fabs(cross) > RunwayBandM(airport, rw);
+        };
         std::vector<int> padded = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
-        if (!pathCrosses(padded) || pathCrosses(bestPath)) {
+        if (!fromBeside() || !pathCrosses(padded) || pathCrosses(bestPath)) {
             bestPath = std::move(padded);
         } else if (developerDEBUG) {
             LogRaw("Vorlane:Dijkstra — the turnpad beside runway %s lies across it: route ends at runway node %d\n",
