@@ -1122,7 +1122,53 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         CutFolds(bestPath, node, airport);
         fallbackNode = bestPath.back();
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
-        bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
+        const auto pathCrosses = [&](const std::vector<int>& path) {
+            return CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
+                                          [&](std::size_t k, double* lat, double* lon) {
+                                              *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
+                                              *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
+                                          });
+        };
+        // Where the route comes onto the runway's end from beside it, a pad across the runway
+        // would take the aircraft over the runway it is about to take off from: the route ends
+        // on the end. One that comes along the runway keeps its pad.
+        const auto fromBeside = [&]() {
+            if (bestPath.size() < 2) return false;
+            const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+            if (!rw.found) return false;
+            const Parser::linePoint& before = nodes[bestPath[bestPath.size() - 2]];
+            float along = 0.0f, cross = 0.0f;
+            detail::RunwayFrame(rw, before.lat, before.lon, &along, &cross);
+            return std::fabs(cross) > RunwayBandM(airport, rw);
+        };
+        std::vector<int> padded = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
+        if (!fromBeside() || !pathCrosses(padded) || pathCrosses(bestPath)) {
+            bestPath = std::move(padded);
+        } else if (developerDEBUG) {
+            LogRaw("Vorlane:Dijkstra — the turnpad beside runway %s lies across it: route ends at runway node %d\n",
+                   flight->departureRunway, fallbackNode);
+        }
+        // A way to the runway's end that still crosses it gives way to a near-side bar held at
+        // its own side's node, as where a bar's own route crosses.
+        if (!sameSideNodes.empty() && pathCrosses(bestPath)) {
+            std::vector<int> across = std::move(bestPath);
+            bestPath.clear();
+            for (int near : sameSideNodes) {
+                tryBarNode(near, true);
+                if (searches.WorkLimitReached()) return true;
+            }
+            if (bestPath.empty()) {
+                bestPath = std::move(across);
+            } else {
+                if (developerDEBUG)
+                    LogRaw("Vorlane:Dijkstra — runway %s reached only across it: held at near-side node %d\n",
+                           flight->departureRunway, bestPath.back());
+                DropSpurs(bestPath, node);
+                DropFolds(bestPath, node);
+                CutFolds(bestPath, node, airport);
+                fallbackNode = -1;
+            }
+        }
     }
 
     flight->taxiPoints.clear();

@@ -3109,4 +3109,66 @@ TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongToItsThresholdIsBackTrackedNotCrosse
     }
 }
 
+// Networks of painted lines (the world's data) where the departure's way to its runway's end
+// on its own side leads to no bar: at Pecos the lines come onto 27's end from the north and a
+// short stub runs on off its south edge, which the route took as the end's turn pad; at
+// Husum the stands' lines never reach 14's north-west hold line and the way onto the end
+// comes round it from the far side; at Vero Beach and Houston the way to the end crosses the
+// runway as well, while a node beside the bar on the stands' side is reached without. The
+// route, asked for pushed back 30 m from the stand, led across the runway to take off from,
+// with a crossing clearance, then back. It keeps to the stands' side: the runway is met only
+// as the take-off entry, and the route ends on that side or on the runway by its end.
+TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSide) {
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+        const char* otherEnd;
+    };
+    const Case cases[] = {
+        {"KPEQ", "Pecos Air Center", "27", "09"}, {"KPEQ", "Hold Short Rwy 9", "27", "09"},
+        {"EDXW", "Apron 2 GA3", "14", "32"},      {"EDXW", "Ramp 1 heavy north", "14", "32"},
+        {"KVRB", "Apron B", "4", "22"},           {"KIAH", "Atlantic FBO", "26L", "08R"},
+    };
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " '" + k.stand + "' to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const Parser::runway& a = end(k.runway);
+        const Parser::runway& b = end(k.otherEnd);
+        const double cosLat = std::cos(a.lat * M_PI / 180.0);
+        const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
+        const double length = std::hypot(ux, uy);
+        const auto frame = [&](double lat, double lon, double* along, double* cross) {
+            const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
+            *along = (x * ux + y * uy) / length;
+            *cross = (x * uy - y * ux) / length;
+        };
+        double along = 0.0, side = 0.0;
+        frame(pilotObj.lat, pilotObj.lon, &along, &side);
+        for (const auto& p : pilotObj.taxiPoints) {
+            double pAlong = 0.0, pCross = 0.0;
+            frame(p.lat, p.lon, &pAlong, &pCross);
+            EXPECT_FALSE(pCross * side < 0.0 && std::fabs(pCross) > a.width / 2.0 && pAlong >= 0.0 && pAlong <= length)
+                << "across the runway at " << p.lat << " " << p.lon;
+        }
+        const auto& last = pilotObj.taxiPoints.back();
+        double lastAlong = 0.0, lastCross = 0.0;
+        frame(last.lat, last.lon, &lastAlong, &lastCross);
+        EXPECT_TRUE(lastCross * side > 0.0 || std::fabs(lastCross) <= a.width / 2.0)
+            << "ends beyond the runway at " << last.lat << " " << last.lon;
+        EXPECT_LT(std::fabs(lastAlong), 150.0) << "ends at " << last.lat << " " << last.lon;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == k.runway || c.name == k.otherEnd) {
+                EXPECT_TRUE(c.isTakeoffRunwayEntry) << "a crossing of the runway to take off from";
+            }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
