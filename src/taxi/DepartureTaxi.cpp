@@ -827,6 +827,82 @@ bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int
     return true;
 }
 
+// A taxiway's painted centre line often stops at the runway's edge line, a few metres off
+// its pavement, where the taxiway meets the runway: a node no farther than this beyond
+// half the runway's width is where the lines meet it.
+constexpr float kRunwayEdgeSlackM = 10.0f;
+
+// Where a network of painted lines meets the departure runway when none of its nodes lies on
+// the runway's pavement: the nodes at its edge between its ends (a taxiway's line stopped at
+// the edge line), and the nodes beside its far end (within kReadyEndM of it and no more than
+// kRunwayNodeBesideM off its centre line: what a departure the other way would hold at),
+// from which the route comes onto the runway and back-tracks along it. The way from each onto
+// the centre line abeam it, and a back-track from there to the runway's end, cross no other
+// runway. Nearest the departure end first; none for a network of taxi route rows.
+std::vector<int> DepartureRunwaySideNodes(const pilot* flight) {
+    const Parser& airport = flight->departureAirport;
+    std::vector<int> out;
+    const pilot::runwayInfo& slot = flight->RunwayDeparture;
+    if (!airport.taxiEdges.empty() || (slot.lat == 0.0f && slot.lon == 0.0f)) return out;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found || !(rw.lengthM > 0.0f)) return out;
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    std::vector<std::pair<float, int>> along;
+    for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
+        const Parser::linePoint& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
+        float a = 0.0f, cross = 0.0f;
+        detail::RunwayFrame(rw, node.lat, node.lon, &a, &cross);
+        const bool atEdge = std::fabs(cross) > halfWidth && std::fabs(cross) <= halfWidth + kRunwayEdgeSlackM &&
+                            a >= 0.0f && a <= rw.lengthM;
+        const bool besideFarEnd = std::fabs(cross) <= kRunwayNodeBesideM && a > rw.lengthM / 2.0f &&
+                                  std::hypot(a - rw.lengthM, cross) <= kReadyEndM;
+        if (!atEdge && !besideFarEnd) continue;
+        const float onto = std::clamp(a, 0.0f, rw.lengthM);
+        const double h = rw.headingDeg * geo::kDegToRad;
+        const double lat = rw.lat + onto * std::cos(h) / kMetresPerDegree;
+        const double lon = rw.lon + onto * std::sin(h) / (kMetresPerDegree * geo::CosDeg(rw.lat));
+        if (detail::LegMeetsRunway(airport, node.lat, node.lon, lat, lon, flight->departureRunway)) continue;
+        // Nor does the back-track along the runway to its end, where it leaves less than
+        // half the runway ahead.
+        if (a > rw.lengthM / 2.0f && detail::LegMeetsRunway(airport, lat, lon, rw.lat, rw.lon, flight->departureRunway))
+            continue;
+        along.push_back({a, i});
+    }
+    std::stable_sort(along.begin(), along.end(),
+                     [](const std::pair<float, int>& x, const std::pair<float, int>& y) { return x.first < y.first; });
+    for (const auto& p : along) out.push_back(p.second);
+    return out;
+}
+
+// A route to one of DepartureRunwaySideNodes goes on from that node onto the departure
+// runway: to its centre line abeam the node (between the runway's ends) where the node lies
+// off its pavement, then, where that leaves less than half the runway ahead, back along the
+// runway to the runway point at its end (rwyLat, rwyLon), where the aircraft turns round.
+void LeadOntoRunwayFromItsSide(pilot* flight, int node, double rwyLat, double rwyLon) {
+    const Parser& airport = flight->departureAirport;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found || node < 0 || node >= static_cast<int>(airport.puntiTaxi.size())) return;
+    const Parser::linePoint& end = airport.puntiTaxi[static_cast<std::size_t>(node)];
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    float along = 0.0f, cross = 0.0f;
+    detail::RunwayFrame(rw, end.lat, end.lon, &along, &cross);
+    if (std::fabs(cross) > halfWidth) {
+        const float onto = std::clamp(along, 0.0f, rw.lengthM);
+        const double h = rw.headingDeg * geo::kDegToRad;
+        const double lat = rw.lat + onto * std::cos(h) / kMetresPerDegree;
+        const double lon = rw.lon + onto * std::sin(h) / (kMetresPerDegree * geo::CosDeg(rw.lat));
+        flight->AddTaxiPoint(0, -1, 0.0f, "", end.group, lat, lon);
+    }
+    const bool backTrack = along > rw.lengthM / 2.0f;
+    if (backTrack) flight->AddTaxiPoint(kBackTrackId, kBackTrackId, 0.0f, "", 0, rwyLat, rwyLon);
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra — runway %s met from its side at node %d, %.0fm down it, %.0fm off it%s\n",
+               flight->departureRunway, node, static_cast<double>(along), static_cast<double>(cross),
+               backTrack ? ": back-track to its end" : "");
+}
+
 // An aircraft off the network this near (metres) the node of its holding point is at it.
 constexpr double kAtLoneHoldM = 20.0;
 
@@ -908,6 +984,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         return true;
     };
     bool backTrack = false;
+    bool fromSide = false;  // runwayNodes are DepartureRunwaySideNodes
     if (runwayNodes.empty() || !startFrom(runwayNodes)) {
         // A network of painted lines may never come near the runway's end: the lines of the
         // aircraft's apron then lead onto the runway further down, or nowhere near it. The
@@ -918,7 +995,14 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         if (runwayNodes.empty() || !startFrom(runwayNodes)) {
             backTrack = true;
             runwayNodes = DepartureRunwayNodes(flight, true);
-            if (runwayNodes.empty() || !startFrom(runwayNodes)) return false;
+            if (runwayNodes.empty() || !startFrom(runwayNodes)) {
+                // No node on its pavement at all: the lines stop at its edge where the
+                // taxiways meet it, or come to it only beside its far end.
+                backTrack = false;
+                fromSide = true;
+                runwayNodes = DepartureRunwaySideNodes(flight);
+                if (runwayNodes.empty() || !startFrom(runwayNodes)) return false;
+            }
         }
         std::vector<int> reached;
         for (int i : runwayNodes)
@@ -1079,6 +1163,14 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             }
             return found;
         };
+        if (fromSide) {
+            // A taxiway's line stopped at the far edge of the runway is reached only across
+            // it, where the lines reach the near edge too.
+            std::vector<int> near;
+            for (int i : runwayNodes)
+                if (nearSide[i]) near.push_back(i);
+            if (!near.empty()) runwayNodes = std::move(near);
+        }
         bestPath = toRunwayNodes(runwayNodes);
         if (searches.WorkLimitReached()) return true;
         // The painted lines nearest the runway's end may run beside it, well off it: a route
@@ -1141,12 +1233,15 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             detail::RunwayFrame(rw, before.lat, before.lon, &along, &cross);
             return std::fabs(cross) > RunwayBandM(airport, rw);
         };
-        std::vector<int> padded = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
-        if (!fromBeside() || !pathCrosses(padded) || pathCrosses(bestPath)) {
-            bestPath = std::move(padded);
-        } else if (developerDEBUG) {
-            LogRaw("Vorlane:Dijkstra — the turnpad beside runway %s lies across it: route ends at runway node %d\n",
-                   flight->departureRunway, fallbackNode);
+        // A turn pad lies at the runway's end, not where the lines meet its side.
+        if (!fromSide) {
+            std::vector<int> padded = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
+            if (!fromBeside() || !pathCrosses(padded) || pathCrosses(bestPath)) {
+                bestPath = std::move(padded);
+            } else if (developerDEBUG) {
+                LogRaw("Vorlane:Dijkstra — the turnpad beside runway %s lies across it: route ends at runway node %d\n",
+                       flight->departureRunway, fallbackNode);
+            }
         }
         // A way to the runway's end that still crosses it gives way to a near-side bar held at
         // its own side's node, as where a bar's own route crosses.
@@ -1183,6 +1278,12 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestPath[0]].lat, nodes[bestPath[0]].lon, cosAircraft,
                                 kMetresPerDegree) > kAtLoneHoldM)
         AddJoinPoint(flight, flight->lat, flight->lon);
+    if (fromSide && fallbackNode >= 0) {
+        if (!flight->taxiPoints.empty() &&
+            std::find(runwayNodes.begin(), runwayNodes.end(), fallbackNode) != runwayNodes.end())
+            LeadOntoRunwayFromItsSide(flight, fallbackNode, rwyPoint.lat, rwyPoint.lon);
+        fallbackNode = -1;  // none of the runway end's turn pad, back-track or lead-on below
+    }
     if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
         DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&

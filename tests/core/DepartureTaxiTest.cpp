@@ -3171,4 +3171,79 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
     }
 }
 
+// Networks of painted lines none of whose nodes lies on the departure runway's pavement, in
+// the world's data. At Tegel the apron's lines meet 08L/26R only at its edges, a metre or
+// more off its pavement where the taxiways stop at the edge line, the nearest 1,130 m down
+// 26R: the route ends on 26R's centre line there, entered from the apron's side, with most
+// of the runway ahead. At Zaragoza they come to 12R/30L only beside 30L's threshold, 70 m
+// off it: for 12R the route comes onto the runway there and back-tracks to 12R's end. At
+// Shannon the only lines at 04/22 lie past 04's end, and the back-track from there to 22's
+// would run across 06/24 and 13/31: no route is laid that way. Before, none of them had a
+// route: ground cleared the taxi and no lights were laid.
+TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThere) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char *airport, *stand, *runway, *other;  // other: the runway's other end
+        bool route;                                    // else no route at all
+        bool backTracks;  // to the runway's end, else the take-off goes from where it is entered
+        float minAlong;   // where the route comes onto the runway, metres from its end
+        float maxAlong;
+    };
+    const Case cases[] = {
+        {"EDDT", "Terminal A: Gate 07", "26R", "08L", true, false, 1000.0f, 1300.0f},
+        {"EDDT", "Cargo: Stand 17", "26R", "08L", true, false, 1000.0f, 1300.0f},
+        {"LEZG", "A", "12R", "30L", true, true, 3600.0f, 3716.0f},
+        {"LEZG", "K", "12R", "30L", true, true, 3600.0f, 3716.0f},
+        {"EINN", "Stand 39", "22", "04", false, false, 0.0f, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        if (!k.route) {
+            EXPECT_LT(pts.size(), 2u) << "a route along the runway across two others";
+            continue;
+        }
+        ASSERT_GE(pts.size(), 2u);
+        const Parser::runway& r = end(k.runway);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, k.runway);
+        // Where the route first comes onto the runway's pavement, and where it ends.
+        float onAlong = -1.0f;
+        for (const auto& p : pts) {
+            float a = 0.0f, x = 0.0f;
+            VK::TaxiPath::detail::RunwayFrame(rw, p.lat, p.lon, &a, &x);
+            if (std::fabs(x) <= r.width / 2.0f && a >= 0.0f && a <= rw.lengthM) {
+                onAlong = a;
+                break;
+            }
+        }
+        EXPECT_GE(onAlong, k.minAlong) << "onto the runway where the lines meet it";
+        EXPECT_LE(onAlong, k.maxAlong);
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "the route ends on the runway's pavement";
+        EXPECT_EQ(DepartureTaxi_RouteBackTracks(&pilotObj), k.backTracks);
+        if (k.backTracks)
+            EXPECT_LT(along, 30.0f) << "back-tracked to the runway's end";
+        else
+            EXPECT_NEAR(along, onAlong, 1.0f) << "the take-off goes from where the route came onto it";
+        // The runway is met once, where the route enters it for the take-off: it is never
+        // crossed on the way.
+        int met = 0;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == k.runway || c.name == k.other) {
+                ++met;
+                EXPECT_TRUE(c.isTakeoffRunwayEntry) << "met at route point " << c.routeIndex;
+            }
+        EXPECT_EQ(met, 1);
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

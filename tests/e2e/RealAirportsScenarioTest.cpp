@@ -2960,4 +2960,47 @@ TEST(RealAirportsScenario, OnWillowRun14TheLandingIsClearedAndTheLightsLeadOffAn
     expectVacatedOnceThenParked(run, af, log, "14");
 }
 
+// Tegel (X-Plane 12 layout): the taxi network is painted lines alone, and they meet 08L/26R
+// only at its edges, where the taxiways' lines stop at the edge line, the nearest 1,130 m
+// down 26R. From Terminal A's Gate 07 the lights lead across 08R/26L to the holding point of
+// that intersection; a user who files for Schoenefeld, picks 26R and follows the lights is
+// cleared across 08R, told to hold short of 26R once 08R is reported vacated, cleared onto
+// 26R, led onto its centre line there (most of the runway ahead), handed to the tower and
+// cleared for take-off. Before, ground cleared him to the holding point of 26R and no light
+// was laid.
+TEST(RealAirportsScenario, AtTegelTheLightsLeadOntoTheRunwayWhereTheLinesMeetItsEdge) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realedge-eddt", {"EDDT", "EDDB"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "eddt.scn",
+        scenarioOpening("52.55488400 13.28831400 129.23", "260", "8", "1,1", "121750", "EDDT") +
+            vfrCleared("EDDB", "45", "26R") + taxiHeldShort("[Hh]old short runway zero eight right") +
+            crossingCleared("cross runway (08R|26L)", "zero eight right") +
+            vacatedReported("(08R|26L)", "continue taxi, hold short runway two six right") + "seconds 2\n" +
+            crossingCleared("(runway entry|cross runway) 26R", "two six right") + R"scn(seconds 2
+follow-lights 15 within 600
+expect speech "^Contact tower on one two four decimal five two five , november seven tree eight victor lima \.$" within 60
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 124525
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+
+    // The lights ended at 08R's bar, at 26R's bar south of it, then on 26R's centre line
+    // where the lines meet its edge, well down it with more than half of it ahead.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 3u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "EDDT");
+    ASSERT_TRUE(ends.count("26R"));
+    const RunwayEnd& r26R = ends.at("26R");
+    EXPECT_GT(std::fabs(northOf(r26R, stops[1])), 23.0) << "held short of 26R, off its pavement (46 m wide)";
+    EXPECT_LT(std::fabs(northOf(r26R, stops[2])), 23.0) << "on 26R's pavement";
+    const double down = alongAndAcross(r26R, stops[2]).first;
+    EXPECT_GT(down, 1000.0) << "where the lines meet 26R, not at its end";
+    EXPECT_LT(down, runwayLength(r26R) / 2.0) << "more than half the runway ahead";
+}
+
 }  // namespace file_RealAirportsScenarioTest
