@@ -833,10 +833,12 @@ bool LeadOntoRunwayFromHoldLine(pilot* flight, const TaxiRunwayFrame& frame, int
 // point and has a good part of the runway behind it. It goes on along the centre line to the
 // runway point at the end (endLat, endLon), where the aircraft turns round for the take-off:
 // a back-track, as on painted lines that meet the runway past its middle. Nothing is added
-// where the route's last two points do not both lie on the runway, the last nearer its end
-// (a taxiway that meets the runway there: the take-off goes from there), where the route ends
+// where the route's last leg does not run along the runway towards its end, both its points
+// on the runway and kRowsAlongRunwayM or more apart (a taxiway that meets the runway there:
+// the take-off goes from there), where the route ends
 // within kReadyEndM of the end, or where the way on meets another runway. True when the
 // point was added.
+constexpr float kRowsAlongRunwayM = 30.0f;  // the least a last leg runs along the runway
 bool BackTrackPastTheRowsEnd(pilot* flight, double endLat, double endLon) {
     const Parser& airport = flight->departureAirport;
     const auto& pts = flight->taxiPoints;
@@ -850,7 +852,7 @@ bool BackTrackPastTheRowsEnd(pilot* flight, double endLat, double endLon) {
     detail::RunwayFrame(rw, last.lat, last.lon, &lastAlong, &lastCross);
     detail::RunwayFrame(rw, before.lat, before.lon, &beforeAlong, &beforeCross);
     if (!(std::fabs(lastCross) <= band && std::fabs(beforeCross) <= band)) return false;
-    if (!(lastAlong < beforeAlong && lastAlong <= rw.lengthM)) return false;
+    if (!(beforeAlong - lastAlong >= kRowsAlongRunwayM && lastAlong <= rw.lengthM)) return false;
     if (!(geo::FlatDistanceScaled(last.lat, last.lon, endLat, endLon, geo::CosDeg(endLat), kMetresPerDegree) >
           kReadyEndM))
         return false;

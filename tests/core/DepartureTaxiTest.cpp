@@ -3030,8 +3030,11 @@ TEST_F(DepartureTaxiTest, SmallFieldsStandsReachTheirRunwayByTheOnlyWayTheRowsGo
 // Livermore (painted lines) taxiway G's line from the north-west apron and the terminal runs
 // on past 07R's hold line to the runway's edge: the route ended 23 m past the line, the
 // aircraft over the runway's edge, with no hold short of 07R. It ends where it passes the
-// hold line. At Victoria taxiway N meets 01/19 340 m up from 01's end from beside the
-// runway: the route ends there, an intersection departure, as before.
+// hold line. Balmaceda's rows along 09/27 stop 790 m short of 27's end, and Temuco's along
+// 06/24 run 55 m on from taxiway N towards 06's end: both go on to the end likewise. At
+// Victoria taxiway N meets 01/19 340 m up from 01's end, and at Balmaceda taxiway N meets
+// 09/27 590 m up from 09's end, each from beside the runway: the route ends there, an
+// intersection departure, as before.
 TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
     enum End { BackTrack, AtTheHoldLine, Intersection };
     struct Case {
@@ -3048,7 +3051,10 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
         {"SCCI", "Ramp Start 7", "19", false, 30.0, BackTrack},
         {"KLVK", "North-West Apron", "07R", true, 30.0, AtTheHoldLine},
         {"KLVK", "Terminal", "07R", true, 30.0, AtTheHoldLine},
+        {"SCBA", "Gate 1", "27", false, 30.0, BackTrack},
+        {"SCTC", "Terminal 1", "06", false, 30.0, BackTrack},
         {"SCTO", "Apron Start 4", "01", false, 0.0, Intersection},
+        {"SCBA", "Gate 1", "09", false, 30.0, Intersection},
     };
     const realtaxi::Excerpt& rows = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     const realtaxi::Excerpt& painted = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
@@ -3079,9 +3085,9 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
             EXPECT_LT(std::fabs(along), 60.0f) << "by the runway's end";
             for (const auto& c : pilotObj.runwayCrossings) EXPECT_NE(c.name, k.runway) << "held short of it";
         } else {
-            EXPECT_EQ(pts.back().name, "01/19");
-            EXPECT_GT(along, 300.0f) << "where the taxiway meets the runway";
-            EXPECT_LT(along, 400.0f);
+            EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway";
+            EXPECT_GT(along, 185.0f) << "where the taxiway meets the runway, well down it";
+            EXPECT_LT(along, rw.lengthM / 2.0f);
         }
     }
 }
