@@ -903,6 +903,83 @@ void LeadOntoRunwayFromItsSide(pilot* flight, int node, double rwyLat, double rw
                backTrack ? ": back-track to its end" : "");
 }
 
+// On a network of taxi route rows, the rows laid along the departure runway may stop well
+// short of its end: a route that comes onto the runway and runs along it towards the end
+// then stops at the last of them, out on the runway, where the aircraft is at no holding
+// point and has a good part of the runway behind it. It goes on along the centre line to the
+// runway point at the end (endLat, endLon), where the aircraft turns round for the take-off:
+// a back-track, as on painted lines that meet the runway past its middle. Nothing is added
+// where the route's last leg does not run along the runway towards its end, both its points
+// on the runway and kRowsAlongRunwayM or more apart (a taxiway that meets the runway there:
+// the take-off goes from there), where the route ends
+// within kReadyEndM of the end, or where the way on meets another runway. True when the
+// point was added.
+constexpr float kRowsAlongRunwayM = 30.0f;  // the least a last leg runs along the runway
+bool BackTrackPastTheRowsEnd(pilot* flight, double endLat, double endLon) {
+    const Parser& airport = flight->departureAirport;
+    const auto& pts = flight->taxiPoints;
+    if (airport.taxiEdges.empty() || pts.size() < 2) return false;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found || !(rw.lengthM > 0.0f)) return false;
+    const float band = RunwayBandM(airport, rw);
+    const pilot::linePoint& last = pts.back();
+    const pilot::linePoint& before = pts[pts.size() - 2];
+    float lastAlong = 0.0f, lastCross = 0.0f, beforeAlong = 0.0f, beforeCross = 0.0f;
+    detail::RunwayFrame(rw, last.lat, last.lon, &lastAlong, &lastCross);
+    detail::RunwayFrame(rw, before.lat, before.lon, &beforeAlong, &beforeCross);
+    if (!(std::fabs(lastCross) <= band && std::fabs(beforeCross) <= band)) return false;
+    if (!(beforeAlong - lastAlong >= kRowsAlongRunwayM && lastAlong <= rw.lengthM)) return false;
+    if (!(geo::FlatDistanceScaled(last.lat, last.lon, endLat, endLon, geo::CosDeg(endLat), kMetresPerDegree) >
+          kReadyEndM))
+        return false;
+    if (detail::LegMeetsRunway(airport, last.lat, last.lon, endLat, endLon, flight->departureRunway)) return false;
+    flight->AddTaxiPoint(kBackTrackId, kBackTrackId, 0.0f, "", 0, endLat, endLon);
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra — the rows along runway %s stop %.0fm short of its end: back-track to it\n",
+               flight->departureRunway, static_cast<double>(lastAlong));
+    return true;
+}
+
+// A route held at a hold line's own side by a node of the way near it (the line's own node
+// not reached on that side) may end past the line: the way's painted line runs on to the
+// runway's edge. The route then ends where it passes the hold line (its last legs cut at
+// the bar's distance from the centre line), no farther than kBarNodeReachM from the bar,
+// so that the aircraft holds short of the runway, not on its edge. True when cut.
+bool HoldAtTheBarPassed(pilot* flight, const TaxiRunwayFrame& frame, double barLat, double barLon) {
+    auto& pts = flight->taxiPoints;
+    if (pts.size() < 2) return false;
+    double barAlong = 0.0, barPerp = 0.0, endAlong = 0.0, endPerp = 0.0;
+    FrameOf(frame, barLat, barLon, &barAlong, &barPerp);
+    FrameOf(frame, pts.back().lat, pts.back().lon, &endAlong, &endPerp);
+    if (!(endPerp * barPerp > 0.0 && std::fabs(endPerp) < std::fabs(barPerp))) return false;
+    for (std::size_t k = pts.size() - 1; k-- > 0;) {
+        double a = 0.0, p = 0.0;
+        FrameOf(frame, pts[k].lat, pts[k].lon, &a, &p);
+        if (p * barPerp <= 0.0) return false;
+        if (std::fabs(p) < std::fabs(barPerp)) continue;
+        // Leg k to k + 1 runs from the bar's distance or beyond to within it.
+        double nextAlong = 0.0, nextPerp = 0.0;
+        FrameOf(frame, pts[k + 1].lat, pts[k + 1].lon, &nextAlong, &nextPerp);
+        const double t = std::fabs(p - nextPerp) > 1e-9 ? (p - barPerp) / (p - nextPerp) : 0.0;
+        pilot::linePoint hold;
+        hold.index = -1;
+        hold.name = pts[k + 1].name;
+        hold.group = pts[k + 1].group;
+        hold.lat = pts[k].lat + t * (pts[k + 1].lat - pts[k].lat);
+        hold.lon = pts[k].lon + t * (pts[k + 1].lon - pts[k].lon);
+        if (!(geo::FlatDistanceScaled(hold.lat, hold.lon, barLat, barLon, frame.cosLat, kMetresPerDegree) <=
+              kBarNodeReachM))
+            return false;
+        pts.resize(k + 1);
+        if (t > 0.0) pts.push_back(std::move(hold));
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra — the route held where it passes the hold line of runway %s\n",
+                   flight->departureRunway);
+        return true;
+    }
+    return false;
+}
+
 // An aircraft off the network this near (metres) the node of its holding point is at it.
 constexpr double kAtLoneHoldM = 20.0;
 
@@ -1071,6 +1148,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     // for a bar that is another runway's hold line.
     const std::vector<char> nearSide = ReachedWithoutCrossing(flight, bestStart);
     std::vector<int> sameSideNodes;
+    std::vector<std::pair<double, double>> sameSideBars;  // the bar of each
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
@@ -1096,8 +1174,10 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                 sameSideDist = d;
             }
         }
-        if (node >= 0 && !nearSide[node] && sameSide >= 0 && !NearerAnotherRunway(flight, bar.lat, bar.lon))
+        if (node >= 0 && !nearSide[node] && sameSide >= 0 && !NearerAnotherRunway(flight, bar.lat, bar.lon)) {
             sameSideNodes.push_back(sameSide);
+            sameSideBars.push_back({bar.lat, bar.lon});
+        }
         // A bar whose nearest node lies on a runway would end the route on that runway.
         if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
         tryBarNode(node, false);
@@ -1106,14 +1186,18 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     // Where every bar's route crosses the runway to hold beyond it, a bar on the near side is
     // held at its own side's node instead: the route would otherwise send the aircraft across
     // the runway it is about to take off from, to line up from its far side.
+    int heldBar = -1;  // the near-side bar whose node the route goes to
     if (bestCrosses && !searches.WorkLimitReached())
-        for (int node : sameSideNodes) {
+        for (std::size_t k = 0; k < sameSideNodes.size(); ++k) {
+            const int node = sameSideNodes[k];
             if (developerDEBUG)
                 LogRaw(
                     "Vorlane:Dijkstra — a near-side bar held at node %d: its nearest node is not reached on this "
                     "side of runway %s\n",
                     node, flight->departureRunway);
+            const std::vector<int> kept = bestPath;
             tryBarNode(node, true);
+            if (bestPath != kept) heldBar = static_cast<int>(k);
             if (searches.WorkLimitReached()) break;
         }
 
@@ -1284,6 +1368,10 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
             LeadOntoRunwayFromItsSide(flight, fallbackNode, rwyPoint.lat, rwyPoint.lon);
         fallbackNode = -1;  // none of the runway end's turn pad, back-track or lead-on below
     }
+    if (heldBar >= 0 && fallbackNode < 0 && !flight->taxiPoints.empty() &&
+        flight->taxiPoints.back().index == sameSideNodes[static_cast<std::size_t>(heldBar)])
+        HoldAtTheBarPassed(flight, frame, sameSideBars[static_cast<std::size_t>(heldBar)].first,
+                           sameSideBars[static_cast<std::size_t>(heldBar)].second);
     if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
         DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&
@@ -1296,8 +1384,8 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                    flight->departureRunway, fallbackNode);
     }
     if (!backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&
-        flight->taxiPoints.back().name != "TURNPAD")
-        LeadOntoRunwayFromHoldLine(flight, frame, fallbackNode);
+        flight->taxiPoints.back().name != "TURNPAD" && !LeadOntoRunwayFromHoldLine(flight, frame, fallbackNode))
+        BackTrackPastTheRowsEnd(flight, rwyPoint.lat, rwyPoint.lon);
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));

@@ -3246,4 +3246,74 @@ TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThe
     }
 }
 
+// Departures that stopped short of where the aircraft takes off. At Punta Arenas (taxi route
+// rows) the rows along runway 01/19 stop 500 m short of 19's end: the way from the apron
+// comes onto the runway by taxiway N and runs along it towards that end, and the route
+// stopped at the last row, out on the runway with a third of it behind the aircraft and no
+// holding point there. It goes on along the centre line to 19's end, a back-track. At
+// Livermore (painted lines) taxiway G's line from the north-west apron and the terminal runs
+// on past 07R's hold line to the runway's edge: the route ended 23 m past the line, the
+// aircraft over the runway's edge, with no hold short of 07R. It ends where it passes the
+// hold line. Balmaceda's rows along 09/27 stop 790 m short of 27's end, and Temuco's along
+// 06/24 run 55 m on from taxiway N towards 06's end: both go on to the end likewise. At
+// Victoria taxiway N meets 01/19 340 m up from 01's end, and at Balmaceda taxiway N meets
+// 09/27 590 m up from 09's end, each from beside the runway: the route ends there, an
+// intersection departure, as before.
+TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
+    enum End { BackTrack, AtTheHoldLine, Intersection };
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+        bool painted;
+        double pushBackM;
+        End end;
+    };
+    const Case cases[] = {
+        {"SCCI", "Apron Start 4", "19", false, 30.0, BackTrack},
+        {"SCCI", "Start Gate 2", "19", false, 30.0, BackTrack},
+        {"SCCI", "Ramp Start 7", "19", false, 30.0, BackTrack},
+        {"KLVK", "North-West Apron", "07R", true, 30.0, AtTheHoldLine},
+        {"KLVK", "Terminal", "07R", true, 30.0, AtTheHoldLine},
+        {"SCBA", "Gate 1", "27", false, 30.0, BackTrack},
+        {"SCTC", "Terminal 1", "06", false, 30.0, BackTrack},
+        {"SCTO", "Apron Start 4", "01", false, 0.0, Intersection},
+        {"SCBA", "Gate 1", "09", false, 30.0, Intersection},
+    };
+    const realtaxi::Excerpt& rows = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    const realtaxi::Excerpt& painted = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (rows.path.empty() || painted.path.empty()) GTEST_SKIP() << "no world data";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " '" + k.stand + "' to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(k.painted ? painted : rows, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        pushBack(k.pushBackM);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        const Parser::runway& r = end(k.runway);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, k.runway);
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        EXPECT_EQ(DepartureTaxi_RouteBackTracks(&pilotObj), k.end == BackTrack);
+        if (k.end == BackTrack) {
+            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon) * 1852.0, 5.0) << "at the end";
+            ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+            EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+            EXPECT_EQ(pilotObj.runwayCrossings.back().name, k.runway);
+        } else if (k.end == AtTheHoldLine) {
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon) * 1852.0, 10.0) << "at the hold line";
+            EXPECT_GT(std::fabs(cross), r.width / 2.0f + 15.0f) << "clear of the runway's edge";
+            EXPECT_LT(std::fabs(along), 60.0f) << "by the runway's end";
+            for (const auto& c : pilotObj.runwayCrossings) EXPECT_NE(c.name, k.runway) << "held short of it";
+        } else {
+            EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway";
+            EXPECT_GT(along, 185.0f) << "where the taxiway meets the runway, well down it";
+            EXPECT_LT(along, rw.lengthM / 2.0f);
+        }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -2349,11 +2349,12 @@ TEST(RealAirportsScenario, LongOnTriCities03LGroundsWayInCrosses03RClearedToTheS
 // Punta Arenas (X-Plane 12 layout), to 19: the way from Apron Start 4 along N meets runway
 // 07/25 where it crosses 01/19, some 700 m from 19's threshold, and goes onto 19 there; the
 // one place to hold short of both is the bar on N. A VFR pilot who follows the lights is told
-// to hold short there, asks for both runways at the bar, is cleared across 07 onto 19 with a
-// report at the holding point, follows the lights along 19 to where they end, is handed to
-// the tower and cleared for take-off. Before, ground cleared 07 alone; the lights then ended
-// a few metres on at the same bar, where the entry onto 19 waited for a request the radio
-// box never offered (07, not yet crossed, was not reported vacated): nothing to press.
+// to hold short there, asks for both runways at the bar, is cleared onto them to back-track
+// 19 and report ready, follows the lights along 19 to its threshold, is handed to the tower
+// and cleared for take-off. Before, ground cleared 07 alone; the lights then ended a few
+// metres on at the same bar, where the entry onto 19 waited for a request the radio box never
+// offered (07, not yet crossed, was not reported vacated): nothing to press. Later the lights
+// along 19 ended where the rows along it stop, 500 m short of its threshold.
 TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsClearedWithIt) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const auto& [work, root, built] = cutRoot("realbarentry-scci", {"SCCI", "SCBA"}, kSpeechNoSidStar);
@@ -2363,13 +2364,16 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
         work, "scci19.scn",
         scenarioOpening("-53.00323997 -70.84425292 260.42", "190", "8", "1,1", "121900", "SCCI") +
             vfrCleared("SCBA", "45", "19") + taxiHeldShort("[Hh]old short runway " + both) +
-            crossingCleared("cross runway 07 and runway 19", both) + "seconds 2\nfollow-lights 15 within 600\n" +
-            kTakeoffFromPuntaArenasTower);
+            "click-text \"^Request cross runway 07 and runway 19$\" within 30\nexpect speech \"^Enter runway " + both +
+            " +and backtrack, will report ready, " + kVfrCallsign +
+            " \\.$\" within 60\nseconds 2\nfollow-lights 15 within 600\n" + kTakeoffFromPuntaArenasTower);
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("cross runway zero seven  and runway one niner , report"), std::string::npos)
-        << "ground's clearance names both runways and the report at the holding point";
+    EXPECT_TRUE(std::regex_search(spokenLines(run.output),
+                                  std::regex("(enter runway " + both + " +and backtrack|backtrack runway " + both +
+                                             " ), report ready for departure")))
+        << "ground's clearance names both runways and the back-track";
 
     // The lights ended at the bar short of both runways, then on 19's centre line.
     const std::vector<std::pair<double, double>> stops = lightStops(run.output);
@@ -2379,6 +2383,7 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
     EXPECT_GT(std::fabs(northOf(ends.at("07"), stops[0])), 22.5) << "held short of 07, off its pavement";
     EXPECT_GT(std::fabs(northOf(ends.at("19"), stops[0])), 22.5) << "held short of 19, off its pavement";
     EXPECT_LT(std::fabs(northOf(ends.at("19"), stops[1])), 15.0) << "on 19 where the route ends";
+    EXPECT_LT(alongAndAcross(ends.at("19"), stops[1]).first, 30.0) << "at 19's threshold, back-tracked to it";
 }
 
 // The same way at Punta Arenas with AutoFly and its robot user, engaged once the plan is filed
@@ -2388,10 +2393,10 @@ TEST(RealAirportsScenario, AtPuntaArenasTheRunwayCrossedOntoTheTakeoffRunwayIsCl
 // from 19, was told to hold short of the runway it stood on, and never reached the take-off.
 TEST(RealAirportsScenario, AtPuntaArenasAutoFlyIsClearedAcross07Onto19AtOneBar) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    clearedTogetherAtOneBar("realbarentry-af-scci", "SCCI", "SCBA", "-53.00323997 -70.84425292 260.42", "190", "121900",
-                            "19",
-                            "^Cross runway zero seven +and runway one niner , (will [^,]*, )?november seven tree eight "
-                            "victor lima \\.$");
+    clearedTogetherAtOneBar(
+        "realbarentry-af-scci", "SCCI", "SCBA", "-53.00323997 -70.84425292 260.42", "190", "121900", "19",
+        "^(Cross|Enter) runway zero seven +and runway one niner ,? ?(and backtrack, )?(will [^,]*, )?"
+        "november seven tree eight victor lima \\.$");
 }
 
 // Godman AAF (X-Plane 12 layout): the stand 'Helicopter 1' lies 27 m south of the centre
@@ -3001,6 +3006,48 @@ expect text "cleared for takeoff" within 60
     const double down = alongAndAcross(r26R, stops[2]).first;
     EXPECT_GT(down, 1000.0) << "where the lines meet 26R, not at its end";
     EXPECT_LT(down, runwayLength(r26R) / 2.0) << "more than half the runway ahead";
+}
+
+// Livermore (X-Plane 12 layout): the taxi network is painted lines alone, and taxiway G's
+// line from the north-west apron runs south across 07L and on past 07R's hold line to the
+// runway's edge at its threshold, where it stops; the hold line's own node is no node of it.
+// Pushed back from 'North-West Apron', a user who files for Hayward, picks 07R and asks for
+// taxi is told to hold short of 07L, is cleared across it, and the lights lead on to 07R's
+// hold line north of the runway, where he reports 07L vacated and the tower clears the
+// take-off. Before, the lights ran on 23 m past the hold line to the runway's edge, the
+// aircraft over it with no hold short of 07R.
+TEST(RealAirportsScenario, AtLivermoreTheLightsFromTheNorthWestApronEndAt07RsHoldLine) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realholdline-klvk", {"KLVK", "KHWD"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "klvk.scn",
+        scenarioOpening("37.6957902 -121.8220548 269.01", "070", "8", "1,1", "121600", "KLVK") +
+            vfrCleared("KHWD", "45", "07R") + taxiHeldShort("[Hh]old short runway zero seven left") +
+            crossingCleared("cross runway 07L", "zero seven left") +
+            vacatedReported("07L", "continue taxi to runway zero seven right") +
+            R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118100
+seconds 2
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << run.output;
+
+    // The lights ended north of 07L off its pavement (30 m wide), then north of 07R at its
+    // hold line (33 m off the centre line), well clear of its pavement (23 m wide), beside its
+    // threshold.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KLVK");
+    ASSERT_TRUE(ends.count("07L") && ends.count("07R"));
+    EXPECT_LT(northOf(ends.at("07L"), stops[0]), -15.0) << "held short of 07L, north of it";
+    const auto [along, across] = alongAndAcross(ends.at("07R"), stops[1]);
+    EXPECT_LT(northOf(ends.at("07R"), stops[1]), 0.0) << "north of 07R";
+    EXPECT_GT(across, 28.0) << "at the hold line, clear of 07R's edge";
+    EXPECT_LT(across, 45.0) << "at the hold line";
+    EXPECT_LT(std::fabs(along), 60.0) << "beside 07R's threshold";
 }
 
 }  // namespace file_RealAirportsScenarioTest
