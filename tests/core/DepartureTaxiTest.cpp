@@ -2824,6 +2824,39 @@ TEST_F(InjectedTrafficTest, TaxiTrafficIsTheGroundTrafficNearTheAircraft) {
     EXPECT_EQ(traffic.size(), 3u);
 }
 
+namespace {
+
+// A departure route that keeps to the stands' side of the runway it takes off from (a, its
+// other end b): no point of it lies across the runway between its ends, on the far side from
+// where the aircraft stands. Its last point: metres along the runway from a, and across it,
+// positive on the stands' side.
+struct RouteEnd {
+    double along, side;
+};
+RouteEnd expectOnTheStandsSide(const pilot& f, const Parser::runway& a, const Parser::runway& b) {
+    const double cosLat = std::cos(a.lat * M_PI / 180.0);
+    const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
+    const double length = std::hypot(ux, uy);
+    const auto frame = [&](double lat, double lon, double* along, double* cross) {
+        const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
+        *along = (x * ux + y * uy) / length;
+        *cross = (x * uy - y * ux) / length;
+    };
+    double along = 0.0, side = 0.0;
+    frame(f.lat, f.lon, &along, &side);
+    for (const auto& p : f.taxiPoints) {
+        double pAlong = 0.0, pCross = 0.0;
+        frame(p.lat, p.lon, &pAlong, &pCross);
+        EXPECT_FALSE(pCross * side < 0.0 && std::fabs(pCross) > a.width / 2.0 && pAlong >= 0.0 && pAlong <= length)
+            << "across the runway at " << p.lat << " " << p.lon;
+    }
+    double lastAlong = 0.0, lastCross = 0.0;
+    frame(f.taxiPoints.back().lat, f.taxiPoints.back().lon, &lastAlong, &lastCross);
+    return {lastAlong, side < 0.0 ? -lastCross : lastCross};
+}
+
+}  // namespace
+
 // Networks of painted lines alone (the world's data), where the painted hold line of the
 // take-off runway's holding point on the stand's side has a node of its own that the way from
 // the stand does not reach on that side, while a line it runs along passes within a few tens
@@ -2853,30 +2886,10 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsOnTheStandsSideWhereItsHoldLineIsNoNode
         pushBack(30.0);
         departureWithCrossings();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
-        const Parser::runway& a = end(k.runway);
-        const Parser::runway& b = end(k.otherEnd);
-        // Metres along the runway from a and across it (to the right), its length.
-        const double cosLat = std::cos(a.lat * M_PI / 180.0);
-        const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
-        const double length = std::hypot(ux, uy);
-        const auto frame = [&](double lat, double lon, double* along, double* cross) {
-            const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
-            *along = (x * ux + y * uy) / length;
-            *cross = (x * uy - y * ux) / length;
-        };
-        double along = 0.0, side = 0.0;
-        frame(pilotObj.lat, pilotObj.lon, &along, &side);
-        for (const auto& p : pilotObj.taxiPoints) {
-            double pAlong = 0.0, pCross = 0.0;
-            frame(p.lat, p.lon, &pAlong, &pCross);
-            EXPECT_FALSE(pCross * side < 0.0 && std::fabs(pCross) > a.width / 2.0 && pAlong >= 0.0 && pAlong <= length)
-                << "across the runway at " << p.lat << " " << p.lon;
-        }
         const auto& last = pilotObj.taxiPoints.back();
-        double lastAlong = 0.0, lastCross = 0.0;
-        frame(last.lat, last.lon, &lastAlong, &lastCross);
-        EXPECT_GT(lastCross * side, 0.0) << "ends at " << last.lat << " " << last.lon;
-        EXPECT_LT(std::fabs(lastAlong), 150.0) << "ends at " << last.lat << " " << last.lon;
+        const RouteEnd e = expectOnTheStandsSide(pilotObj, end(k.runway), end(k.otherEnd));
+        EXPECT_GT(e.side, 0.0) << "ends at " << last.lat << " " << last.lon;
+        EXPECT_LT(std::fabs(e.along), 150.0) << "ends at " << last.lat << " " << last.lon;
     }
 }
 
@@ -3140,30 +3153,12 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
         pushBack(30.0);
         departureWithCrossings();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
-        const Parser::runway& a = end(k.runway);
-        const Parser::runway& b = end(k.otherEnd);
-        const double cosLat = std::cos(a.lat * M_PI / 180.0);
-        const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
-        const double length = std::hypot(ux, uy);
-        const auto frame = [&](double lat, double lon, double* along, double* cross) {
-            const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
-            *along = (x * ux + y * uy) / length;
-            *cross = (x * uy - y * ux) / length;
-        };
-        double along = 0.0, side = 0.0;
-        frame(pilotObj.lat, pilotObj.lon, &along, &side);
-        for (const auto& p : pilotObj.taxiPoints) {
-            double pAlong = 0.0, pCross = 0.0;
-            frame(p.lat, p.lon, &pAlong, &pCross);
-            EXPECT_FALSE(pCross * side < 0.0 && std::fabs(pCross) > a.width / 2.0 && pAlong >= 0.0 && pAlong <= length)
-                << "across the runway at " << p.lat << " " << p.lon;
-        }
         const auto& last = pilotObj.taxiPoints.back();
-        double lastAlong = 0.0, lastCross = 0.0;
-        frame(last.lat, last.lon, &lastAlong, &lastCross);
-        EXPECT_TRUE(lastCross * side > 0.0 || std::fabs(lastCross) <= a.width / 2.0)
+        const Parser::runway& a = end(k.runway);
+        const RouteEnd e = expectOnTheStandsSide(pilotObj, a, end(k.otherEnd));
+        EXPECT_TRUE(e.side > 0.0 || std::fabs(e.side) <= a.width / 2.0)
             << "ends beyond the runway at " << last.lat << " " << last.lon;
-        EXPECT_LT(std::fabs(lastAlong), 150.0) << "ends at " << last.lat << " " << last.lon;
+        EXPECT_LT(std::fabs(e.along), 150.0) << "ends at " << last.lat << " " << last.lon;
         for (const auto& c : pilotObj.runwayCrossings)
             if (c.name == k.runway || c.name == k.otherEnd) {
                 EXPECT_TRUE(c.isTakeoffRunwayEntry) << "a crossing of the runway to take off from";
