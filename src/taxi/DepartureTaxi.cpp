@@ -611,6 +611,20 @@ struct DepartureWork {
     std::vector<TaxiTrafficAircraft> traffic;
 };
 
+// The departure runway of a network the reader built from the painted lines, and half its
+// width (kRunwayBandM when unknown). False for a network of taxi route rows, or without a
+// runway end.
+bool PaintedDepartureRunway(const pilot* flight, detail::TaxiRunwayRef* rw, float* halfWidth) {
+    const Parser& airport = flight->departureAirport;
+    const pilot::runwayInfo& slot = flight->RunwayDeparture;
+    if (!airport.taxiEdges.empty() || (slot.lat == 0.0f && slot.lon == 0.0f)) return false;
+    *rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw->found || !(rw->lengthM > 0.0f)) return false;
+    const float width = airport.runways[static_cast<std::size_t>(rw->endIndex)].width;
+    *halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    return true;
+}
+
 // Of a network the reader built from the painted lines (no taxi route rows, no edges read),
 // the nodes on the departure runway's pavement (within half its width of its centre line;
 // 26 m when the width is unknown) that leave at least half its length ahead for the
@@ -620,12 +634,9 @@ struct DepartureWork {
 std::vector<int> DepartureRunwayNodes(const pilot* flight, bool backTrack) {
     const Parser& airport = flight->departureAirport;
     std::vector<int> out;
-    const pilot::runwayInfo& slot = flight->RunwayDeparture;
-    if (!airport.taxiEdges.empty() || (slot.lat == 0.0f && slot.lon == 0.0f)) return out;
-    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
-    if (!rw.found || !(rw.lengthM > 0.0f)) return out;
-    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
-    const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    detail::TaxiRunwayRef rw;
+    float halfWidth = 0.0f;
+    if (!PaintedDepartureRunway(flight, &rw, &halfWidth)) return out;
     std::vector<std::pair<float, int>> along;
     for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
         float a = 0.0f, cross = 0.0f;
@@ -842,12 +853,9 @@ constexpr float kRunwayEdgeSlackM = 10.0f;
 std::vector<int> DepartureRunwaySideNodes(const pilot* flight) {
     const Parser& airport = flight->departureAirport;
     std::vector<int> out;
-    const pilot::runwayInfo& slot = flight->RunwayDeparture;
-    if (!airport.taxiEdges.empty() || (slot.lat == 0.0f && slot.lon == 0.0f)) return out;
-    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
-    if (!rw.found || !(rw.lengthM > 0.0f)) return out;
-    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
-    const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    detail::TaxiRunwayRef rw;
+    float halfWidth = 0.0f;
+    if (!PaintedDepartureRunway(flight, &rw, &halfWidth)) return out;
     std::vector<std::pair<float, int>> along;
     for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
         const Parser::linePoint& node = airport.puntiTaxi[static_cast<std::size_t>(i)];
