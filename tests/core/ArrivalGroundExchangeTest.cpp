@@ -1209,11 +1209,13 @@ TEST_F(ArrivalGroundExchangeTest, NoExitLeadsIntoStrokesAcrossTheRunwaysEdgesTha
 // A stand ground may give an aircraft standing at the end of a runway exit (the stands it
 // offers from there, as the parking map does) is one its lights lead to from there. At
 // Kearney (KEAR) the three 'New Ramp Start' stands and at Tegel (EDDT) the military apron's
-// stand D are offered from every exit off 18 and 08L, yet the way in is found to none of them:
-// the aircraft is told to taxi there and no light is laid. At Kaikohe (NZKK), Houston (KIAH)
-// and Minneapolis (KMSP) the stands named are offered from no exit, so a stand drawn on final
-// is drawn again at the first call to ground. Disabled until the offer and the way in agree.
-TEST_F(ArrivalGroundExchangeTest, DISABLED_AStandOfferedAtAnExitIsOneTheLightsLeadTo) {
+// stand D were offered from every exit off 18 and 08L, yet the way in was found to none of
+// them: the lines at those exits join no stand's, and the stands offered were those joined
+// from any runway's exits, where the route never starts once the aircraft is off its runway.
+// The aircraft was told to taxi there and no light was laid. At Kaikohe (NZKK), Houston
+// (KIAH) and Minneapolis (KMSP) the stands named are offered from no exit, so a stand drawn
+// on final is drawn again at the first call to ground.
+TEST_F(ArrivalGroundExchangeTest, AStandOfferedAtAnExitIsOneTheLightsLeadTo) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
     struct Case {
