@@ -320,7 +320,11 @@ void redrawUnreachableParking(pilot* f) {
         if (parkings[i].lat == f->RunwayParking.lat && parkings[i].lon == f->RunwayParking.lon) return;
         eligible.push_back(i);
     }
-    if (eligible.empty()) return;
+    if (eligible.empty()) {
+        LogInfo(kTag, "parking '%s' is reached by no route from where the aircraft left the runway, nor is any other",
+                f->finalParkingName.c_str());
+        return;
+    }
     const std::string before = f->finalParkingName;
     ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]]);
     drawnParking = f->finalParkingName;

@@ -2704,6 +2704,9 @@ constexpr double kStandCandidateBandM = 400.0;
 // kVacatedStartReachM of it (the route's own reach from where the aircraft stands).
 constexpr float kVacatedBesideM = 200.0f;
 constexpr double kVacatedStartReachM = 300.0;
+// An aircraft stands on its runway, and its arrival route starts from the runway's exits,
+// within this of the centre line (half the runway's width where that is less).
+constexpr float kArrivalOnRunwayM = 42.0f;
 
 // ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context);
 // with asked, only for the parkings it marks (the others are told unreachable). With
@@ -2785,6 +2788,21 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     for (const auto& s : detail::CollectStartsNear(airport, graph, lat, lon, heading, 300.0f, 48))
         if (s.node >= 0 && s.node < n) joined.insert(part[s.node]);
     const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
+    // An aircraft off its runway with nodes near it has its route begin at one of those, as
+    // the arrival search does: a stand none of their parts holds gets no lights from here,
+    // however any runway's exits join it.
+    bool startsWhereItStands = !joined.empty();
+    if (startsWhereItStands && rw.found) {
+        float along = 0.0f, cross = 0.0f;
+        detail::RunwayFrame(rw, lat, lon, &along, &cross);
+        float onRunwayM = kArrivalOnRunwayM;
+        if (rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())) {
+            const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+            if (width > 0.0f) onRunwayM = std::min(onRunwayM, width / 2.0f);
+        }
+        if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= onRunwayM)
+            startsWhereItStands = false;
+    }
     if (joined.empty() && rw.found) {
         for (int i = 0; i < n; ++i) {
             if (!graph.hasEdges(i)) continue;
@@ -2837,7 +2855,7 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
         }
     };
     if (!joined.empty()) tell();
-    if (!orFromAnyRunway) return reachable;
+    if (!orFromAnyRunway || startsWhereItStands) return reachable;
     for (std::size_t k = 0; k < reachable.size(); ++k)
         if (reachable[k] && (asked == nullptr || (k < asked->size() && (*asked)[k]))) return reachable;
     reachable.clear();

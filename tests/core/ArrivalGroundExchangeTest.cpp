@@ -24,6 +24,7 @@
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
 #include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
@@ -1200,6 +1201,52 @@ TEST_F(ArrivalGroundExchangeTest, NoExitLeadsIntoStrokesAcrossTheRunwaysEdgesTha
                                        stand->lon),
                       130.0f)
                 << "from " << exitEnd.lat << " " << exitEnd.lon;
+        });
+        EXPECT_GT(routes, 0);
+    }
+}
+
+// A stand ground may give an aircraft standing at the end of a runway exit (the stands it
+// offers from there, as the parking map does) is one its lights lead to from there. At
+// Kearney (KEAR) the three 'New Ramp Start' stands and at Tegel (EDDT) the military apron's
+// stand D were offered from every exit off 18 and 08L, yet the way in was found to none of
+// them: the lines at those exits join no stand's, and the stands offered were those joined
+// from any runway's exits, where the route never starts once the aircraft is off its runway.
+// The aircraft was told to taxi there and no light was laid. At Kaikohe (NZKK), Houston
+// (KIAH) and Minneapolis (KMSP) the stands named are offered from no exit, so a stand drawn
+// on final is drawn again at the first call to ground.
+TEST_F(ArrivalGroundExchangeTest, AStandOfferedAtAnExitIsOneTheLightsLeadTo) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"KEAR", "18", "New Ramp Start 1"}, {"EDDT", "08L", "Military Apron: Stand D"},
+        {"NZKK", "15", "GA_Ramp_13"},       {"KIAH", "08L", "Terminal B Remote Stand"},
+        {"KMSP", "12R", "Gate G13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == c.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        const std::size_t k = static_cast<std::size_t>(stand - m.parkings.begin());
+        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
+            bool offered = false;
+            for (int category = -1; category <= SUPER; ++category)
+                offered = offered || ArrivalParkingsOffered(m, c.runway, pilotObj.lat, pilotObj.lon,
+                                                            TrueHeadingOf(&pilotObj), category)[k];
+            if (!offered) return;
+            const bool reached = pilotObj.taxiPoints.size() >= 2 &&
+                                 geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon,
+                                                  stand->lat, stand->lon) < 3.0f;
+            EXPECT_TRUE(reached) << "offered from the exit at " << std::setprecision(9) << exitEnd.lat << " "
+                                 << exitEnd.lon << ", a route of " << pilotObj.taxiPoints.size() << " points";
         });
         EXPECT_GT(routes, 0);
     }
