@@ -2853,6 +2853,18 @@ void expectVacatedOnceThenParked(const testsupport::ProcessResult& run, const st
         << af.substr(reached, 300);
 }
 
+// The lights off `runway` at `icao`, laid once, end more than minAcrossM off its centre line.
+void expectExitLightsLaidOnceEndingOff(const std::string& af, const std::string& root, const std::string& icao,
+                                       const std::string& runway, double minAcrossM) {
+    const std::vector<LatLon> ends = exitLightEnds(af);
+    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, icao);
+    ASSERT_EQ(runways.count(runway), 1u);
+    const auto [along, across] = alongAndAcross(runways.at(runway), ends[0]);
+    EXPECT_GT(std::fabs(across), minAcrossM) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
+                                             << along << " m along " << runway << ")";
+}
+
 // From Mareeba to Cairns, on the approach to 15 through HOGES (on its extended centre line
 // 12 nm out), flown from 14 nm out; landed on 15 250 m past its end and rolled out 1,000 m
 // down it. Once 15 is vacated the aircraft follows ground's lights to the stand.
@@ -2875,12 +2887,7 @@ TEST(RealAirportsScenario, OnCairns15TheLightsLeadOffToOneSideAndOnToTheStand) {
     const auto [run, af, log] = flyAutoFly(work, root, scn);
     ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
-    const std::vector<LatLon> ends = exitLightEnds(af);
-    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
-    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "YBCS");
-    ASSERT_EQ(runways.count("15"), 1u);
-    EXPECT_GT(std::fabs(alongAndAcross(runways.at("15"), ends[0]).second), 32.5)
-        << std::setprecision(9) << ends[0].first << " " << ends[0].second;
+    expectExitLightsLaidOnceEndingOff(af, root, "YBCS", "15", 32.5);
 
     expectVacatedOnceThenParked(run, af, log, "15");
 }
@@ -2913,14 +2920,8 @@ TEST(RealAirportsScenario, LongOnBoeingField13LTheExitLightsEndClearOfItAndGroun
     const auto [run, af, log] = flyAutoFly(work, root, scn);
     ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
 
-    const std::vector<LatLon> ends = exitLightEnds(af);
-    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
+    expectExitLightsLaidOnceEndingOff(af, root, "KBFI", "13L", 38.0);
     EXPECT_EQ(af.find("[EVENT=LANDING_VACATE_TARGET]"), std::string::npos) << "AutoFly left the lights";
-    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KBFI");
-    ASSERT_EQ(runways.count("13L"), 1u);
-    const auto [along, across] = alongAndAcross(runways.at("13L"), ends[0]);
-    EXPECT_GT(std::fabs(across), 38.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
-                                       << along << " m along 13L)";
 
     expectVacatedOnceThenParked(run, af, log, "13L");
 }
@@ -2929,9 +2930,9 @@ namespace {
 
 // On the approach to Willow Run, 6 nm out on 14's extended centre line (nearer Willow Run
 // than Ann Arbor), the wind from 140 degrees, the plan from Ann Arbor filed through GOBTE (on
-// that line 3 nm out), flown from 5 nm out; landed on 14 150 m past the threshold and rolled out to 800 m past it,
-// where AutoFly lays the lights off the runway and follows them, and, once handed to ground, ground's lights to the
-// stand.
+// that line 3 nm out), flown from 5 nm out; landed on 14 150 m past the threshold and rolled
+// out to 800 m past it, where AutoFly lays the lights off the runway and follows them, and,
+// once handed to ground, ground's lights to the stand.
 const std::string kWillowRun14 =
     longLandingFromTheApproach("42.315247 -83.632986 136", "140", "121750", "KARB", "KYIP", "GOBTE",
                                "42.303238 -83.617376", "42.242216 -83.538062 136.1", "42.237998 -83.532587", "14",
@@ -2954,13 +2955,7 @@ TEST(RealAirportsScenario, OnWillowRun14TheLandingIsClearedAndTheLightsLeadOffAn
     const size_t cleared = af.find("[EVENT=CLEARED_TO_LAND] ");
     ASSERT_NE(cleared, std::string::npos);
     EXPECT_LT(cleared, af.find("[EVENT=ON_GROUND]")) << "cleared only once down";
-    const std::vector<LatLon> ends = exitLightEnds(af);
-    ASSERT_EQ(ends.size(), 1u) << "the lights off the runway laid again and again";
-    const std::map<std::string, RunwayEnd> runways = runwayEnds(root + kGlobalXp12, "KYIP");
-    ASSERT_EQ(runways.count("14"), 1u);
-    const auto [along, across] = alongAndAcross(runways.at("14"), ends[0]);
-    EXPECT_GT(std::fabs(across), 57.0) << std::setprecision(9) << ends[0].first << " " << ends[0].second << " ("
-                                       << along << " m along 14)";
+    expectExitLightsLaidOnceEndingOff(af, root, "KYIP", "14", 57.0);
 
     expectVacatedOnceThenParked(run, af, log, "14");
 }
