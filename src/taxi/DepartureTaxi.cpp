@@ -883,10 +883,68 @@ std::vector<int> DepartureRunwaySideNodes(const pilot* flight) {
     return out;
 }
 
+// A route to a node beside the departure runway may come onto the runway before it gets
+// there: a taxiway's painted line runs on across the runway to the node at its far edge.
+// The aircraft is on the runway from where the route first meets it (crosses its centre
+// line, or comes onto its pavement, between its ends): the route is cut there and goes onto
+// the centre line at that place instead, then, where that leaves less than half the runway
+// ahead, back along the runway to the runway point at its end (rwyLat, rwyLon); never across
+// the runway to the node and back. Nothing is changed where the route meets the runway only
+// at its last point, begins on it, or where the back-track would meet another runway. True
+// when the route was cut.
+bool EnterWhereTheRouteFirstMeetsIt(pilot* flight, const detail::TaxiRunwayRef& rw, float halfWidth, double rwyLat,
+                                    double rwyLon) {
+    const Parser& airport = flight->departureAirport;
+    auto& pts = flight->taxiPoints;
+    if (pts.size() < 2 || !(rw.lengthM > 0.0f)) return false;
+    const auto onPavement = [&](float a, float c) { return std::fabs(c) <= halfWidth && a >= 0.0f && a <= rw.lengthM; };
+    float pa = 0.0f, pc = 0.0f;
+    detail::RunwayFrame(rw, pts[0].lat, pts[0].lon, &pa, &pc);
+    if (onPavement(pa, pc)) return false;
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+        float a = 0.0f, c = 0.0f;
+        detail::RunwayFrame(rw, pts[k].lat, pts[k].lon, &a, &c);
+        float along = a;  // where the route comes onto the centre line
+        bool met = false;
+        if (pc * c < 0.0f) {
+            along = pa + (a - pa) * pc / (pc - c);
+            met = along >= 0.0f && along <= rw.lengthM;
+        }
+        if (!met && onPavement(a, c)) {
+            // The last point itself on the pavement: the usual lead-on from there.
+            if (k + 1 == pts.size()) return false;
+            along = a;
+            met = true;
+        }
+        if (!met) {
+            pa = a;
+            pc = c;
+            continue;
+        }
+        const double h = rw.headingDeg * geo::kDegToRad;
+        const double lat = rw.lat + along * std::cos(h) / kMetresPerDegree;
+        const double lon = rw.lon + along * std::sin(h) / (kMetresPerDegree * geo::CosDeg(rw.lat));
+        const bool backTrack = along > rw.lengthM / 2.0f;
+        if (backTrack && detail::LegMeetsRunway(airport, lat, lon, rw.lat, rw.lon, flight->departureRunway))
+            return false;
+        const int group = pts[k].group;
+        pts.resize(k);
+        flight->AddTaxiPoint(0, -1, 0.0f, "", group, lat, lon);
+        if (backTrack) flight->AddTaxiPoint(kBackTrackId, kBackTrackId, 0.0f, "", 0, rwyLat, rwyLon);
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra — runway %s met on the way to its side, %.0fm down it: entered there%s\n",
+                   flight->departureRunway, static_cast<double>(along), backTrack ? ", back-track to its end" : "");
+        return true;
+    }
+    return false;
+}
+
 // A route to one of DepartureRunwaySideNodes goes on from that node onto the departure
 // runway: to its centre line abeam the node (between the runway's ends) where the node lies
 // off its pavement, then, where that leaves less than half the runway ahead, back along the
 // runway to the runway point at its end (rwyLat, rwyLon), where the aircraft turns round.
+// A route that meets the runway on its way to the node enters it there instead
+// (EnterWhereTheRouteFirstMeetsIt).
 void LeadOntoRunwayFromItsSide(pilot* flight, int node, double rwyLat, double rwyLon) {
     const Parser& airport = flight->departureAirport;
     const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
@@ -894,6 +952,7 @@ void LeadOntoRunwayFromItsSide(pilot* flight, int node, double rwyLat, double rw
     const Parser::linePoint& end = airport.puntiTaxi[static_cast<std::size_t>(node)];
     const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
     const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    if (EnterWhereTheRouteFirstMeetsIt(flight, rw, halfWidth, rwyLat, rwyLon)) return;
     float along = 0.0f, cross = 0.0f;
     detail::RunwayFrame(rw, end.lat, end.lon, &along, &cross);
     if (std::fabs(cross) > halfWidth) {

@@ -3174,7 +3174,11 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
 // off it: for 12R the route comes onto the runway there and back-tracks to 12R's end. At
 // Shannon the only lines at 04/22 lie past 04's end, and the back-track from there to 22's
 // would run across 06/24 and 13/31: no route is laid that way. Before, none of them had a
-// route: ground cleared the taxi and no lights were laid.
+// route: ground cleared the taxi and no lights were laid. At Gold Coast taxiway A's line runs
+// on across 17/35 past its middle, where 14/32 meets it, to a node at 35's far edge: the
+// route went across the runway to that node, turned back 150 degrees onto the centre line
+// and back-tracked, the aircraft led over the runway it had just entered and back. It comes
+// onto the runway where A crosses the centre line and back-tracks from there.
 TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThere) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
@@ -3191,6 +3195,8 @@ TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThe
         {"LEZG", "A", "12R", "30L", true, true, 3600.0f, 3716.0f},
         {"LEZG", "K", "12R", "30L", true, true, 3600.0f, 3716.0f},
         {"EINN", "Stand 39", "22", "04", false, false, 0.0f, 0.0f},
+        {"YBCG", "Gate 7", "35", "17", true, true, 430.0f, 450.0f},
+        {"YBCG", "GA Ramp 14", "35", "17", true, true, 430.0f, 450.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
@@ -3209,15 +3215,24 @@ TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThe
         const Parser::runway& r = end(k.runway);
         const VK::TaxiPath::detail::TaxiRunwayRef rw =
             VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, k.runway);
-        // Where the route first comes onto the runway's pavement, and where it ends.
+        // Where the route first comes onto the runway's pavement, and where it ends. No leg
+        // on the way there runs across the centre line between the runway's ends.
         float onAlong = -1.0f;
-        for (const auto& p : pts) {
+        float fromAlong = 0.0f, fromCross = 0.0f;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
             float a = 0.0f, x = 0.0f;
-            VK::TaxiPath::detail::RunwayFrame(rw, p.lat, p.lon, &a, &x);
+            VK::TaxiPath::detail::RunwayFrame(rw, pts[i].lat, pts[i].lon, &a, &x);
             if (std::fabs(x) <= r.width / 2.0f && a >= 0.0f && a <= rw.lengthM) {
                 onAlong = a;
                 break;
             }
+            if (i > 0 && fromCross * x < 0.0f) {
+                const float across = fromAlong + (a - fromAlong) * fromCross / (fromCross - x);
+                EXPECT_FALSE(across >= 0.0f && across <= rw.lengthM)
+                    << "across the runway " << across << " m down it, to route point " << i;
+            }
+            fromAlong = a;
+            fromCross = x;
         }
         EXPECT_GE(onAlong, k.minAlong) << "onto the runway where the lines meet it";
         EXPECT_LE(onAlong, k.maxAlong);
