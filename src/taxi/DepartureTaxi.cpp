@@ -759,6 +759,51 @@ std::vector<char> ReachedWithoutCrossing(const pilot* flight, int start) {
     return reached;
 }
 
+// The way from start to end that crosses the departure runway the fewest times the network
+// allows, the shortest of those: the search with each of the runway's ends avoided at
+// Dijkstra_Smart's avoiding penalty, however long the way round. Where that way crosses
+// another runway twice, the search again with those runways avoided too (for as long as new
+// ones turn up) gives the way taken if it crosses no runway twice and crosses the departure
+// runway no more often. Empty when there is none.
+constexpr int kOffRunwayPenalty = 100000;
+std::vector<int> PathKeepingOffRunway(pilot* flight, int start, int end, DijkstraSearches* searches) {
+    const Parser& airport = flight->departureAirport;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    const std::size_t own = static_cast<std::size_t>(rw.endIndex) & ~std::size_t{1};
+    if (!rw.found || own + 1 >= airport.runways.size()) return {};
+    std::set<std::string> avoid;
+    for (std::size_t i = own; i <= own + 1; ++i) {
+        const Parser::runway& e = airport.runways[i];
+        avoid.insert(std::string(e.name, strnlen(e.name, sizeof e.name)));
+    }
+    const auto& nodes = airport.puntiTaxi;
+    const auto crossings = [&](const std::vector<int>& path) {
+        int count = 0;
+        for (std::size_t k = 1; k < path.size(); ++k) {
+            float a0 = 0.0f, c0 = 0.0f, a1 = 0.0f, c1 = 0.0f;
+            detail::RunwayFrame(rw, nodes[path[k - 1]].lat, nodes[path[k - 1]].lon, &a0, &c0);
+            detail::RunwayFrame(rw, nodes[path[k]].lat, nodes[path[k]].lon, &a1, &c1);
+            if (detail::EdgeAcrossRunway(a0, c0, a1, c1, rw.lengthM, 0.0f)) ++count;
+        }
+        return count;
+    };
+    const int saved = CROSSING_PENALTY;
+    CROSSING_PENALTY = kOffRunwayPenalty;
+    const std::vector<int> first = Dijkstra_FindPath(flight, start, end, flight->departureRunway, &avoid, searches);
+    std::vector<int> path = first;
+    std::set<std::string> twice = Taxi_RunwaysCrossedTwice(airport, path);
+    while (!path.empty() && !twice.empty()) {
+        const std::size_t had = avoid.size();
+        avoid.insert(twice.begin(), twice.end());
+        if (avoid.size() == had) break;
+        path = Dijkstra_FindPath(flight, start, end, flight->departureRunway, &avoid, searches);
+        twice = Taxi_RunwaysCrossedTwice(airport, path);
+    }
+    CROSSING_PENALTY = saved;
+    if (!path.empty() && twice.empty() && crossings(path) <= crossings(first)) return path;
+    return first;
+}
+
 // Whether a hold-short bar lies nearer another runway's centre line than the departure
 // runway's: the hold line of that runway (where a taxiway leaves it), whatever window of the
 // departure runway's end it falls in.
@@ -1186,8 +1231,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     // The path to a bar's node, if it beats the best so far: a bar on the near side of the
     // runway comes before any reached across it, then the cheapest. With nearOnly, only a
     // path that keeps to the near side is taken.
-    const auto tryBarNode = [&](int node, bool nearOnly) {
-        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
+    const auto tryBarNode = [&](int node, bool nearOnly, bool offRunway = false) {
+        std::vector<int> path = offRunway ? PathKeepingOffRunway(flight, bestStart, node, &searches)
+                                          : Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
         if (searches.WorkLimitReached() || path.empty()) return;
         int cost = Dijkstra_PathCost(airport, path);
         for (std::size_t k = 1; k < path.size(); ++k) {
@@ -1216,6 +1262,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     const std::vector<char> nearSide = ReachedWithoutCrossing(flight, bestStart);
     std::vector<int> sameSideNodes;
     std::vector<std::pair<double, double>> sameSideBars;  // the bar of each
+    std::vector<int> nearSideBarNodes;                    // bars' nodes the start reaches so
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
@@ -1247,9 +1294,22 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         }
         // A bar whose nearest node lies on a runway would end the route on that runway.
         if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
+        if (nearSide[node]) nearSideBarNodes.push_back(node);
         tryBarNode(node, false);
         if (searches.WorkLimitReached()) break;
     }
+    // Where every bar's route crosses the runway, a bar whose node the start reaches on its
+    // own side may still be reached without crossing it: the search steers round other
+    // runways, and its way round one may run across this one and back. Such a bar is held at
+    // by the way that keeps off this runway, however much longer.
+    if (bestCrosses && !searches.WorkLimitReached())
+        for (int node : nearSideBarNodes) {
+            if (developerDEBUG)
+                LogRaw("Vorlane:Dijkstra — the bar at node %d is reached on this side of runway %s: kept off it\n",
+                       node, flight->departureRunway);
+            tryBarNode(node, true, true);
+            if (searches.WorkLimitReached()) break;
+        }
     // Where every bar's route crosses the runway to hold beyond it, a bar on the near side is
     // held at its own side's node instead: the route would otherwise send the aircraft across
     // the runway it is about to take off from, to line up from its far side.

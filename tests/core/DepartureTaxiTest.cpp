@@ -3127,7 +3127,10 @@ TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongToItsThresholdIsBackTrackedNotCrosse
 // short stub runs on off its south edge, which the route took as the end's turn pad; at
 // Husum the stands' lines never reach 14's north-west hold line and the way onto the end
 // comes round it from the far side; at Vero Beach and Houston the way to the end crosses the
-// runway as well, while a node beside the bar on the stands' side is reached without. The
+// runway as well, while a node beside the bar on the stands' side is reached without. At
+// Minneapolis the bar of 17 on the side of the 12L de-ice pad has a node of its own the pad
+// reaches without crossing 17/35, but the shortest way there crosses 04/22 twice and the way
+// round 04/22 runs across 17/35 and back; the way to 17's far bar, across it once, won. The
 // route, asked for pushed back 30 m from the stand, led across the runway to take off from,
 // with a crossing clearance, then back. It keeps to the stands' side: the runway is met only
 // as the take-off entry, and the route ends on that side or on the runway by its end.
@@ -3142,6 +3145,7 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
         {"KPEQ", "Pecos Air Center", "27", "09"}, {"KPEQ", "Hold Short Rwy 9", "27", "09"},
         {"EDXW", "Apron 2 GA3", "14", "32"},      {"EDXW", "Ramp 1 heavy north", "14", "32"},
         {"KVRB", "Apron B", "4", "22"},           {"KIAH", "Atlantic FBO", "26L", "08R"},
+        {"KMSP", "12L De-Ice Pad", "17", "35"},
     };
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
