@@ -1262,7 +1262,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     const std::vector<char> nearSide = ReachedWithoutCrossing(flight, bestStart);
     std::vector<int> sameSideNodes;
     std::vector<std::pair<double, double>> sameSideBars;  // the bar of each
-    std::vector<int> nearSideBarNodes;                    // bars' nodes the start reaches so
+    std::vector<int> nearSideBarNodes;                    // of the bars on the start's side it reaches so
+    double startAlong = 0.0, startPerp = 0.0;
+    FrameOf(frame, nodes[bestStart].lat, nodes[bestStart].lon, &startAlong, &startPerp);
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
@@ -1294,14 +1296,14 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         }
         // A bar whose nearest node lies on a runway would end the route on that runway.
         if (node < 0 || nodeDist > kBarNodeReachM || nodes[node].isRunway) continue;
-        if (nearSide[node]) nearSideBarNodes.push_back(node);
+        if (nearSide[node] && perp * startPerp > 0.0) nearSideBarNodes.push_back(node);
         tryBarNode(node, false);
         if (searches.WorkLimitReached()) break;
     }
-    // Where every bar's route crosses the runway, a bar whose node the start reaches on its
-    // own side may still be reached without crossing it: the search steers round other
-    // runways, and its way round one may run across this one and back. Such a bar is held at
-    // by the way that keeps off this runway, however much longer.
+    // Where every bar's route crosses the runway, a bar on the start's side whose node the
+    // start reaches on that side may still be reached without crossing it: the search steers
+    // round other runways, and its way round one may run across this one and back. Such a bar
+    // is held at by the way that keeps off this runway, however much longer.
     if (bestCrosses && !searches.WorkLimitReached())
         for (int node : nearSideBarNodes) {
             if (developerDEBUG)

@@ -2770,8 +2770,10 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // running a few metres past a junction and back, and again once painted lines that a
         // runway interrupts were joined across it ('10 Pad' to 14R now crosses near 32L's end
         // where such a line does, 36 m before the painted line it took, and goes on along the
-        // inner parallel taxiway).
-        {"KORD", false, 4, 0xa8bfd5742d78eb95ULL, 56},
+        // inner parallel taxiway), and again once a bar reached on the stand's side was held
+        // at by the way that keeps off the runway ('10 Pad' to 22R crossed 22R on its way to
+        // the bar; it now crosses 09R instead, on a route of 20 points fewer).
+        {"KORD", false, 4, 0x38633a117151f595ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
