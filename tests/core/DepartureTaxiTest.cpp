@@ -3312,11 +3312,12 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
 }
 
 // Painted lines that meet end in two nodes at one place, and a departure route may begin with
-// both. Pushed back 30 m from these stands, the route's first node lay behind the aircraft and
-// the route came straight back past it (at Dublin's stand 15, 20 m behind, then on ahead): the
-// leg between the two nodes, of no length, gave no direction, and the route was not joined
-// where the aircraft meets it, so the lights led the pilot round behind the aircraft and back.
-// The route now begins where the aircraft meets it: not behind it.
+// both. Pushed back 30 m from these stands (the world's data), the route's first node lay 20 to
+// 190 m behind the aircraft and the route came back from it past the aircraft or beside it
+// (at Dublin's stand 15, 20 m behind and then straight on ahead): the leg between the two
+// nodes, of no length, gave no direction to turn from, and the route was not joined where the
+// aircraft meets it, so the lights led the pilot round behind the aircraft and back. The route
+// now begins where the aircraft meets it, not behind it.
 TEST_F(DepartureTaxiTest, ARouteBeginningWithTwoNodesAtOnePlaceIsJoinedWhereTheAircraftMeetsIt) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
@@ -3326,7 +3327,9 @@ TEST_F(DepartureTaxiTest, ARouteBeginningWithTwoNodesAtOnePlaceIsJoinedWhereTheA
         const char* runway;
     };
     const Case cases[] = {
-        {"EIDW", "Stand 15", "29"},
+        {"EIDW", "Stand 15", "29"},       {"EIME", "Heli Stand 7", "05"}, {"EGGD", "Stand 5", "27"},
+        {"EGGD", "West Stand 29", "09"},  {"LEBB", "GA Stand G10", "10"}, {"LFBD", "Ramp Mil 3", "05"},
+        {"EGGD", "West Stand 25R", "09"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
