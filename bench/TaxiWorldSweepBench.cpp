@@ -1102,7 +1102,6 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                     cases->say("start-behind", where + text);
                 }
             }
-            }
         }
     }
 
