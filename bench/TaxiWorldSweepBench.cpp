@@ -44,6 +44,13 @@
 //   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
+//   - departures that begin behind the aircraft: from the stand pushed back 30 m, a route
+//     whose first point lies more than 20 m away, more than 120 degrees off the nose, so the
+//     lead-in from the nose folds back past the aircraft (startsBehind); apart, those whose
+//     first point lies farther back along the stand's axis than the push-back ended, where the
+//     route leads on from it without turning back towards the aircraft by more than 120
+//     degrees (startsBehindShortPush): the straight push-back stopped short of the network,
+//     and one carried on to the route and turned along it faces the way the route leaves;
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft;
 //   - departures asked for where the plugin takes the aircraft to be at its runway already
@@ -106,6 +113,9 @@ namespace {
 const std::string kSourceDir = std::string(VORLANE_SAMPLE_SIM) + "/../..";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kM = 111320.0;  // metres per degree of latitude
+// A departure route that begins this much (metres) or less farther back along the stand's axis
+// than the push-back ended begins where the push-back reached.
+constexpr double kShortPushM = 5.0;
 
 void startHost() {
     static std::string root;
@@ -325,6 +335,7 @@ struct Counts {
     int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
     int leadIns = 0;
     int startsBehind = 0;  // departures beginning behind the aircraft, beyond the lead-in's reach
+    int startsBehindShortPush = 0;  // ... of those, beyond where the push-back stopped short of the network
     int exits = 0, exitsNeverVacated = 0;
     int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
     int holdBarsOnly = 0;       // painted networks of hold-short bars and line ends alone
@@ -345,7 +356,7 @@ struct Counts {
         hairpins += o.hairpins, hairpinsIntoStand += o.hairpinsIntoStand;
         unpavedLegs += o.unpavedLegs, unpavedUnavoidable += o.unpavedUnavoidable;
         unpavedStartLegs += o.unpavedStartLegs, standsOffPavement += o.standsOffPavement;
-        leadIns += o.leadIns, startsBehind += o.startsBehind;
+        leadIns += o.leadIns, startsBehind += o.startsBehind, startsBehindShortPush += o.startsBehindShortPush;
         exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
         holdBarsOnly += o.holdBarsOnly;
         atRunwayNoRoute += o.atRunwayNoRoute;
@@ -1056,16 +1067,40 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 cases->say("lead-in", where + text);
             }
             // A route that begins behind the aircraft, some way off: the lead-in from the nose
-            // folds back past the aircraft to reach it.
+            // folds back past the aircraft to reach it. Where the push-back stopped short of the
+            // network (the route's first point lies more than kShortPushM farther back along the
+            // stand's axis than the aircraft) and the route leads on from that point without
+            // turning back towards the aircraft, a push-back carried on to it and turned along
+            // the route, as a push-back leaves an aircraft on its taxiway, ends facing the way
+            // the route leaves: counted apart (startsBehindShortPush), not as one the pilot meets.
             const auto& start = f->taxiPoints.front();
             const double behindGap = metres(f->lat, f->lon, start.lat, start.lon);
             const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), TrueHeadingOf(f.get()));
             if (behindGap > 20.0 && behindOff > 120.0) {
-                ++total->startsBehind;
-                char text[96];
-                std::snprintf(text, sizeof text, ": route begins %.0f m away, %.0f deg off the nose", behindGap,
-                              behindOff);
-                cases->say("start-behind", where + text);
+                const bool pushed = push.lat != s.lat || push.lon != s.lon;
+                const double standGap = metres(s.lat, s.lon, start.lat, start.lon);
+                const double back =
+                    standGap *
+                    std::cos((bearing(s.lat, s.lon, start.lat, start.lon) - s.heading - 180.0) * kPi / 180.0);
+                std::size_t next = 1;
+                while (next + 1 < f->taxiPoints.size() &&
+                       metres(start.lat, start.lon, f->taxiPoints[next].lat, f->taxiPoints[next].lon) <= 2.0)
+                    ++next;
+                const auto& on = f->taxiPoints[next];
+                const double turnBack = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon),
+                                                bearing(start.lat, start.lon, on.lat, on.lon));
+                char text[128];
+                if (pushed && back > pushBackM + kShortPushM && turnBack <= 120.0) {
+                    ++total->startsBehindShortPush;
+                    std::snprintf(text, sizeof text, ": route begins %.0f m farther back than the push-back ended",
+                                  back - pushBackM);
+                    cases->say("start-behind-short-push", where + text);
+                } else {
+                    ++total->startsBehind;
+                    std::snprintf(text, sizeof text, ": route begins %.0f m away, %.0f deg off the nose%s", behindGap,
+                                  behindOff, pushed ? "" : " (from the stand)");
+                    cases->say("start-behind", where + text);
+                }
             }
         }
     }
@@ -1440,14 +1475,15 @@ void TaxiWorldSweep(benchmark::State& state) {
                 "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d meetingsRiding %d standsWithoutLights "
                 "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
+                "startsBehindShortPush %d "
                 "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d "
                 "pushBacksHeld %d noArrivalRoute %d noDepartureRoute %d unlitRoutes %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
                 c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
-                c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind, c.exits,
-                c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly, c.atRunwayNoRoute, c.pushBacksHeld,
-                c.noArrivalRoute, c.noDepartureRoute, c.unlitRoutes);
+                c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind,
+                c.startsBehindShortPush, c.exits, c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly,
+                c.atRunwayNoRoute, c.pushBacksHeld, c.noArrivalRoute, c.noDepartureRoute, c.unlitRoutes);
         };
         print("painted networks", total);
         print("without hold-short bars alone", lined);
@@ -1471,6 +1507,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["standsOffPavement"] = total.standsOffPavement;
     state.counters["leadIns"] = total.leadIns;
     state.counters["startsBehind"] = total.startsBehind;
+    state.counters["startsBehindShortPush"] = total.startsBehindShortPush;
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;

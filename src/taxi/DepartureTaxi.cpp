@@ -1709,22 +1709,29 @@ void JoinDepartureWhereReached(pilot* flight) {
     };
 
     // Out past the aircraft and back: joined abeam on the first leg, or, where the aircraft
-    // stands beyond that leg's far node, at that node (and so on along the route).
+    // stands beyond that leg's far node, at that node (and so on along the route). The nodes
+    // of two painted lines that meet lie at one place, and a route may begin with both: the
+    // first leg is the one on from the last of them.
     bool moved = false, refused = false;
     while (pts.size() >= 2 && !added(0)) {
-        const pilot::linePoint& a = pts[0];
-        const pilot::linePoint& b = pts[1];
+        std::size_t k0 = 0;
+        while (k0 + 2 < pts.size() && !added(k0 + 1) &&
+               !(geo::FlatDistanceScaled(pts[0].lat, pts[0].lon, pts[k0 + 1].lat, pts[k0 + 1].lon, cosLat,
+                                         kMetresPerDegree) > kJoinLegMinM))
+            ++k0;
+        const pilot::linePoint& a = pts[k0];
+        const pilot::linePoint& b = pts[k0 + 1];
         double len2 = 0.0, t = 0.0;
         legFrom(a, b, &len2, &t);
         if (!(metresTo(a.lat, a.lon) > kJoinLegMinM) || !(std::sqrt(len2) > kJoinLegMinM)) break;
         if (!(TurnAt(pLat, pLon, a.lat, a.lon, b.lat, b.lon) > kJoinTurnMaxDeg)) break;
         if (t * std::sqrt(len2) >= std::sqrt(len2) - kJoinLegMinM) {
-            if (pts.size() < 3 || added(1)) break;
+            if (pts.size() < k0 + 3 || added(k0 + 1)) break;
             if (!noWorse(b.lat, b.lon)) {
                 refused = true;
                 break;
             }
-            joinAt(0, 1.0, b.lat, b.lon);
+            joinAt(k0, 1.0, b.lat, b.lon);
             moved = true;
             continue;
         }
@@ -1733,7 +1740,7 @@ void JoinDepartureWhereReached(pilot* flight) {
             refused = true;
             break;
         }
-        joinAt(0, t, jLat, jLon);
+        joinAt(k0, t, jLat, jLon);
         return;
     }
     // Still out past the aircraft and back where the way in abeam (or to the far node) would

@@ -3332,4 +3332,46 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
     }
 }
 
+// Painted lines that meet end in two nodes at one place, and a departure route may begin with
+// both. Pushed back 30 m from these stands (the world's data), the route's first node lay 20 to
+// 190 m behind the aircraft and the route came back from it past the aircraft or beside it
+// (at Dublin's stand 15, 20 m behind and then straight on ahead): the leg between the two
+// nodes, of no length, gave no direction to turn from, and the route was not joined where the
+// aircraft meets it, so the lights led the pilot round behind the aircraft and back. The route
+// now begins where the aircraft meets it, not behind it.
+TEST_F(DepartureTaxiTest, ARouteBeginningWithTwoNodesAtOnePlaceIsJoinedWhereTheAircraftMeetsIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+    };
+    const Case cases[] = {
+        {"EIDW", "Stand 15", "29"},       {"EIME", "Heli Stand 7", "05"}, {"EGGD", "Stand 5", "27"},
+        {"EGGD", "West Stand 29", "09"},  {"LEBB", "GA Stand G10", "10"}, {"LFBD", "Ramp Mil 3", "05"},
+        {"EGGD", "West Stand 25R", "09"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        const double gapM = TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts[0].lat, pts[0].lon) * 1852.0;
+        const double cosLat = geo::CosDeg(pilotObj.lat);
+        double off = std::fabs(geo::FlatBearing(pilotObj.lat, pilotObj.lon, pts[0].lat, pts[0].lon, cosLat) -
+                               TrueHeadingOf(&pilotObj));
+        off = std::fmod(off, 360.0);
+        if (off > 180.0) off = 360.0 - off;
+        EXPECT_FALSE(gapM > 20.0 && off > 120.0) << "the route begins " << gapM << " m away, " << off
+                                                 << " degrees off the nose";
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
