@@ -1100,7 +1100,10 @@ void AddJoinPoint(pilot* flight, double lat, double lon);
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
-bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart = -1, int* startOut = nullptr) {
+// With pastEndNodes, the nodes round the runway's end are no targets: the route goes to where
+// the lines meet the departure runway, as where none lies near its end.
+bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart = -1, int* startOut = nullptr,
+                         bool pastEndNodes = false) {
     Parser& airport = flight->departureAirport;
     auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
@@ -1119,7 +1122,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     const float bearing = slot.heading >= 0.0f ? slot.heading : 10.0f * static_cast<float>(slot.id);
     pilot::flightPlanLoc rwyPoint;
     DisegnaTraiettoria(slot.lat, slot.lon, bearing, slot.thresholdMeters / 1852.0f / 1.5f, &rwyPoint, flight);
-    std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
+    std::vector<int> runwayNodes = pastEndNodes ? std::vector<int>() : NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
 
     std::vector<char> reachable(n, 0);
     const auto sq = [&](int i) {
@@ -1174,7 +1177,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     };
     bool backTrack = false;
     bool fromSide = false;  // runwayNodes are DepartureRunwaySideNodes
+    bool endNodes = true;   // runwayNodes are the nodes searched round the runway's end
     if (runwayNodes.empty() || !startFrom(runwayNodes)) {
+        endNodes = false;
         // A network of painted lines may never come near the runway's end: the lines of the
         // aircraft's apron then lead onto the runway further down, or nowhere near it. The
         // route goes to where they meet the departure runway (a node on its pavement), the
@@ -1420,6 +1425,18 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                 if (searches.WorkLimitReached()) return true;
                 if (!path.empty() && (!besideOnly || !crosses(path) || crosses(bestPath))) bestPath = std::move(path);
             }
+        }
+        // The nodes round the runway's end take in, far out, the lines of the aircraft's own
+        // apron, which may reach no runway: the start there is the node of them nearest the
+        // runway's end itself, a route of one point well beside the runway that lays no
+        // lights. The route then starts where the lines lead to the departure runway.
+        if (endNodes && bestPath.size() == 1 && !AtDepartureRunway(flight, bestPath.back())) {
+            if (developerDEBUG)
+                LogRaw("Vorlane:Dijkstra — start node %d is the runway node itself, %s: where the lines meet it\n",
+                       bestStart, flight->departureRunway);
+            if (LocalDepartureRoute(flight, request, avoidStart, startOut, true)) return true;
+            if (flight->taxiPoints.size() >= 2) return false;
+            if (startOut != nullptr) *startOut = bestStart;
         }
         if (bestPath.empty()) return false;
         DropSpurs(bestPath, node);

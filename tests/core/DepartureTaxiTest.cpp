@@ -3374,4 +3374,54 @@ TEST_F(DepartureTaxiTest, ARouteBeginningWithTwoNodesAtOnePlaceIsJoinedWhereTheA
     }
 }
 
+// Stands whose own apron lines lead to no runway, beside a network that does. The nodes
+// searched round the runway's end reach far out (a few hundred metres), over the aircraft's
+// apron: the start was the node of those lines nearest the aircraft, and, as they come no
+// nearer the runway's end than it, the route was that one node, well beside the runway, and
+// laid no lights. The route starts instead on the lines that lead to the runway, as it does
+// for the other runways from the same stand. At Cleveland the terminal A lines reach no
+// runway (a route to 24C was one node 384 m beside it; 06C's route goes from the lines
+// 103 m off); at Leeds Bradford the ramp's lead-in lines stop short of the taxiway to 32.
+TEST_F(DepartureTaxiTest, AStandOnLinesThatReachNoRunwayStartsOnTheLinesThatDo) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char *airport, *stand, *runway;
+    };
+    const Case cases[] = {
+        {"KCLE", "Gate A11", "24C"},
+        {"KCLE", "Gate A3", "24C"},
+        {"EGNM", "New Ramp Start 1", "32"},
+        {"EGNM", "New Ramp Start 9", "32"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " '" + k.stand + "' to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u) << "a route that lays lights";
+        EXPECT_LT(TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.front().lat, pts.front().lon) * 1852.0,
+                  kDepartureMaxStartGapM);
+        // It ends at the departure runway: on its pavement, entered there for the take-off,
+        // or at a hold line of it, short of it; never across it.
+        const Parser::runway& r = end(k.runway);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, k.runway);
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        const bool onIt = std::fabs(cross) <= r.width / 2.0f && along >= 0.0f && along <= rw.lengthM;
+        const bool atBar = nearestBarNm(pts.back().lat, pts.back().lon) * 1852.0 < 50.0 && along <= rw.lengthM / 2.0f;
+        EXPECT_TRUE(onIt || atBar) << "ends " << along << " m along, " << cross << " m off the runway";
+        for (const auto& c : pilotObj.runwayCrossings) {
+            if (c.name == std::string(k.runway)) {
+                EXPECT_TRUE(c.isTakeoffRunwayEntry) << "crossed at " << c.routeIndex;
+            }
+        }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
