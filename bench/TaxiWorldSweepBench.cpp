@@ -18,7 +18,10 @@
 // the departures or arrivals. Counted:
 //   - arrivals with no route: a (runway end, stand) pair that some exit of that runway end
 //     finds no route to, once however many of its exits miss it (noArrivalRoute; each case
-//     says how many of the end's exits miss the stand);
+//     says how many of the end's exits miss the stand); of the (exit, stand) pairs with no
+//     route, those where ground, asked from where that exit leaves the aircraft, offers the
+//     stand to an aircraft of some category: it would send the aircraft where no light
+//     leads (offeredNoRoute);
 //   - crossings: a route that meets a runway (crosses its centre line, or enters its strip,
 //     between its ends) where the route's crossings hold no crossing of that runway;
 //   - departures across their own runway: a departure route that passes between the ends of
@@ -31,7 +34,8 @@
 //     and meets it again where the crossings, classified as ground classifies them, give the
 //     later meeting no clearance of its own (meetingsRiding);
 //   - stands without lights: a stand that no arrival route reaches (its last point on the
-//     stand), and of those the ones ground or the parking map still offers;
+//     stand), and of those the ones ground still offers where some exit leaves the aircraft
+//     (as it asks once the aircraft is off its runway; the parking map offers the same);
 //   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
 //     longer than 2 m, each with the cause of its first (hairpinCause);
 //   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
@@ -103,7 +107,6 @@
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
-#include "windows/ParkingMap.h"
 #include "xpsim/Host.h"
 
 namespace file_TaxiWorldSweepBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
@@ -342,6 +345,7 @@ struct Counts {
     int atRunwayNoRoute = 0;    // departures asked for where the clearance lays no route
     int pushBacksHeld = 0;      // stands a push-back from would end off the pavement or on a runway
     int noArrivalRoute = 0;     // (runway end, stand) pairs some exit of that end finds no route to
+    int offeredNoRoute = 0;     // (exit, stand) pairs ground offers from the exit that its route misses
     int noDepartureRoute = 0;   // departures away from the runway whose route has fewer than two points
     int unlitRoutes = 0;        // routes too short for a light, judged as none
 
@@ -360,7 +364,7 @@ struct Counts {
         exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
         holdBarsOnly += o.holdBarsOnly;
         atRunwayNoRoute += o.atRunwayNoRoute;
-        pushBacksHeld += o.pushBacksHeld, noArrivalRoute += o.noArrivalRoute;
+        pushBacksHeld += o.pushBacksHeld, noArrivalRoute += o.noArrivalRoute, offeredNoRoute += o.offeredNoRoute;
         noDepartureRoute += o.noDepartureRoute, unlitRoutes += o.unlitRoutes;
     }
 };
@@ -1286,7 +1290,22 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         double lat = 0.0, lon = 0.0;  // the first exit that missed it
     };
     std::map<std::pair<int, std::size_t>, Missed> missed;  // (runway end, stand)
+    // The stands ground offers an aircraft of any category standing where each exit leaves
+    // it (as ground asks once the aircraft is off its runway, from where it stands).
+    std::vector<std::vector<bool>> offeredAt;
+    std::vector<bool> offeredSomewhere(model.parkings.size(), false);
     for (const Exit& x : exits) {
+        std::vector<bool> any(model.parkings.size(), false);
+        for (int category = LIGHT; category <= SUPER; ++category) {
+            const std::vector<bool> given =
+                ArrivalParkingsOffered(model, model.runways[x.end].name, x.lat, x.lon, x.heading, category);
+            for (std::size_t k = 0; k < given.size() && k < any.size(); ++k) any[k] = any[k] || given[k];
+        }
+        for (std::size_t k = 0; k < any.size(); ++k) offeredSomewhere[k] = offeredSomewhere[k] || any[k];
+        offeredAt.push_back(std::move(any));
+    }
+    for (std::size_t xi = 0; xi < exits.size(); ++xi) {
+        const Exit& x = exits[xi];
         const Parser::runway& end = model.runways[x.end];
         for (std::size_t k = 0; k < model.parkings.size(); ++k) {
             const Parser::parking& s = model.parkings[k];
@@ -1308,6 +1327,13 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             ++m.exits;
             if (f->taxiPoints.size() < 2) {
                 if (m.missed++ == 0) m.lat = x.lat, m.lon = x.lon;
+                if (offeredAt[xi][k]) {
+                    ++total->offeredNoRoute;
+                    char text[224];
+                    std::snprintf(text, sizeof text, "%s from %s exit at %.6f %.6f to stand '%s'", tag.c_str(),
+                                  end.name, x.lat, x.lon, s.name.c_str());
+                    cases->say("offered-no-route", text);
+                }
                 continue;
             }
             const std::string where = tag + " from " + end.name + " exit to stand '" + s.name + "'";
@@ -1381,8 +1407,8 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         cases->say("no-arrival-route", text);
     }
 
-    // Stands without lights, and whether ground or the map still offers them.
-    const ParkingMapModel map = ParkingMap_ModelOf(model);
+    // Stands without lights, and whether ground still offers them where some exit leaves
+    // the aircraft (the parking map offers what ground does from where the aircraft stands).
     for (std::size_t k = 0; k < model.parkings.size(); ++k) {
         const Parser::parking& s = model.parkings[k];
         if (pv.any() && !pv.paved(s.lat, s.lon)) {
@@ -1393,16 +1419,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         }
         if (lit[k]) continue;
         ++total->standsWithoutLights;
-        // Ground draws among the stands it offers an aircraft of any category landing on any
-        // runway; the map offers those it lets the user pick.
-        bool offered = false;
-        for (const Parser::runway& end : model.runways)
-            for (int category = LIGHT; category <= SUPER; ++category) {
-                const std::vector<bool> given =
-                    ArrivalParkingsOffered(model, end.name, end.lat, end.lon, end.heading, category);
-                if (k < given.size() && given[k]) offered = true;
-            }
-        if (k < map.parkings.size() && map.parkings[k].offered) offered = true;
+        const bool offered = offeredSomewhere[k];
         if (offered) ++total->offeredWithoutLights;
         cases->say(offered ? "offered-without-lights" : "stand-without-lights",
                    tag + " stand '" + s.name + "'");
@@ -1477,13 +1494,14 @@ void TaxiWorldSweep(benchmark::State& state) {
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
                 "startsBehindShortPush %d "
                 "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d "
-                "pushBacksHeld %d noArrivalRoute %d noDepartureRoute %d unlitRoutes %d\n",
+                "pushBacksHeld %d noArrivalRoute %d offeredNoRoute %d noDepartureRoute %d unlitRoutes %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
                 c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
                 c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind,
                 c.startsBehindShortPush, c.exits, c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly,
-                c.atRunwayNoRoute, c.pushBacksHeld, c.noArrivalRoute, c.noDepartureRoute, c.unlitRoutes);
+                c.atRunwayNoRoute, c.pushBacksHeld, c.noArrivalRoute, c.offeredNoRoute, c.noDepartureRoute,
+                c.unlitRoutes);
         };
         print("painted networks", total);
         print("without hold-short bars alone", lined);
@@ -1514,6 +1532,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["atRunwayNoRoute"] = total.atRunwayNoRoute;
     state.counters["pushBacksHeld"] = total.pushBacksHeld;
     state.counters["noArrivalRoute"] = total.noArrivalRoute;
+    state.counters["offeredNoRoute"] = total.offeredNoRoute;
     state.counters["noDepartureRoute"] = total.noDepartureRoute;
     state.counters["unlitRoutes"] = total.unlitRoutes;
     if (painted) state.counters["holdBarsOnly"] = total.holdBarsOnly;

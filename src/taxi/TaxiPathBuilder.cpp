@@ -206,6 +206,31 @@ public:
         return serves;
     }
 
+    // How many stands lie within kPartStandReachM of some node of the part node `node` is on;
+    // -1, untold, once the budget has run out.
+    int StandsReached(int node) {
+        if (node < 0 || node >= static_cast<int>(part_.size())) return -1;
+        const int part = part_[node];
+        for (const auto& [known, stands] : counted_)
+            if (known == part) return stands;
+        const long long perNode = 1 + static_cast<long long>(airport_.parkings.size()) / kStandsPerWorkNode;
+        std::vector<char> reached(airport_.parkings.size(), 0);
+        int stands = 0;
+        for (int i = part; i >= 0; i = next_[i]) {
+            if (budget_ != nullptr && !budget_->Take(perNode)) return -1;
+            const Parser::linePoint& p = airport_.puntiTaxi[static_cast<std::size_t>(i)];
+            for (std::size_t k = 0; k < airport_.parkings.size(); ++k) {
+                const Parser::parking& s = airport_.parkings[k];
+                if (!reached[k] && geo::FlatMetresF(p.lat, p.lon, s.lat, s.lon) <= kPartStandReachM) {
+                    reached[k] = 1;
+                    ++stands;
+                }
+            }
+        }
+        counted_.emplace_back(part, stands);
+        return stands;
+    }
+
 private:
     int Root(int i) {
         while (part_[i] != i) i = part_[i] = part_[part_[i]];
@@ -218,6 +243,7 @@ private:
     std::vector<int> next_;  // the next node of the same part, -1 after its last
     int largest_ = -1;
     std::vector<std::pair<int, bool>> judged_;  // parts already judged, and whether they serve
+    std::vector<std::pair<int, int>> counted_;  // parts whose stands are counted, and how many
 };
 
 // On a network built from the painted lines, the exit candidates that lead off the runway
@@ -244,6 +270,24 @@ bool KeepExitsLeadingOff(const Parser& airport, const TaxiGraph& graph, const Ta
     ExitParts parts(airport, graph, budget);
     for (const TaxiNodeCandidate& c : leading)
         if (parts.Serves(c.node)) serving.push_back(c);
+    // Of those, the ones into the part that reaches the most stands: lines beside a stand or
+    // two that the painter never joined to the taxiways (a hangar's apron across the runway
+    // from the terminal) serve too, but an aircraft led off onto them reaches no other stand,
+    // and no light leads it to the stand ground gives it elsewhere.
+    if (serving.size() > 1) {
+        std::vector<int> stands;
+        int most = 0;
+        for (const TaxiNodeCandidate& c : serving) {
+            stands.push_back(parts.StandsReached(c.node));
+            most = std::max(most, stands.back());
+        }
+        if (std::find(stands.begin(), stands.end(), -1) == stands.end()) {
+            std::vector<TaxiNodeCandidate> reachingMost;
+            for (std::size_t k = 0; k < serving.size(); ++k)
+                if (stands[k] == most) reachingMost.push_back(serving[k]);
+            serving = std::move(reachingMost);
+        }
+    }
     const bool serves = !serving.empty();
     exits = std::move(serves ? serving : leading);
     return serves;

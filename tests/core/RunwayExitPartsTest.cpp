@@ -33,10 +33,11 @@ using taximodel::Model;
 // centre line 1,500 m down to the north and runs on east 70 m from it to an apron with stand
 // G1 far down the runway (no line within a few hundred metres of either exit goes farther
 // from the runway). Optionally a second line leaves the centre line 860 m down to the south,
-// to an apron of its own with stand Q1.
+// to an apron of its own with stand Q1, and the apron at the taxiway's end holds stands G2
+// and G3 beside G1.
 struct CircleField : Model {
     int circleNorth = -1, taxiwayEnd = -1, ownApron = -1;
-    explicit CircleField(bool apronOfItsOwn) {
+    explicit CircleField(bool apronOfItsOwn, bool moreStandsDownTheTaxiway = false) {
         runway("09", 0, 0, "27", 3000, 0);
         m.runways[0].width = m.runways[1].width = 45.0f;
         const int west = node(815, 0, "");
@@ -47,6 +48,10 @@ struct CircleField : Model {
         chain({centre, node(1500, 40, "A"), node(1530, 70, "A"), node(2100, 70, "A"), taxiwayEnd});
         apron(2700, 150, "Apron 1", taxiwayEnd);
         parking("G1", 2700, 180, 0.0f);
+        if (moreStandsDownTheTaxiway) {
+            parking("G2", 2660, 180, 0.0f);
+            parking("G3", 2740, 180, 0.0f);
+        }
         if (apronOfItsOwn) {
             const int start = node(860, 0, "Q");
             const int end = node(860, -100, "Q");
@@ -61,21 +66,25 @@ struct CircleField : Model {
 // From a roll-out 600 m down 09 the exit ahead by the painted circle is the nearest, but the
 // circle leads nowhere: the exit leaves by the taxiway 1,500 m down (before, the circle was
 // taken, no exit ahead leading 90 m off the runway). A line whose piece of network reaches a
-// stand of its own serves, even apart from the rest.
+// stand of its own serves, even apart from the rest, unless a later exit leads where more
+// stands are: an aircraft led off onto the lone apron's line reached no other stand, and
+// ground, which gives it a stand its lights reach from there, had only that one to give
+// (before, the nearer exit was taken whatever lay beyond it).
 TEST(RunwayExitParts, TheExitLeavesOnlyIntoAPartOfTheNetworkThatReachesAStand) {
     struct Case {
         const char* name;
-        bool apronOfItsOwn;
+        bool apronOfItsOwn, moreStandsDownTheTaxiway;
         double leavesEast;  // where the exit's lights leave the runway's edge, metres from 09
         double towardsNorth;
     };
     const Case cases[] = {
-        {"the circle leads nowhere: on to the taxiway", false, 1515.0, 1.0},
-        {"a line to an apron of its own, beside the circle", true, 860.0, -1.0},
+        {"the circle leads nowhere: on to the taxiway", false, false, 1515.0, 1.0},
+        {"a line to an apron of its own, beside the circle", true, false, 860.0, -1.0},
+        {"the taxiway reaches three stands, the lone apron's line one: on to the taxiway", true, true, 1515.0, 1.0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const CircleField f(k.apronOfItsOwn);
+        const CircleField f(k.apronOfItsOwn, k.moreStandsDownTheTaxiway);
         TaxiPathResult r;
         ASSERT_TRUE(
             BuildTaxiPath(realtaxi::trip(f.m, RUNWAY_EXIT, latOf(0), lonOf(600), 90.0f, "09", "RUNWAY_EXIT"), r))
@@ -254,6 +263,56 @@ TEST_F(RunwayExitPartsRealTest, AtWillowRunTheLightsOff14EndWhereTheAircraftHold
             EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, held.lat, held.lon))
                 << "held 6 m short of " << last.lat << " " << last.lon;
         }
+}
+
+// Dublin (world data), 16 and 34: a taxiway's painted lines cross the runway a third of the
+// way down 16 and lead west to a few lines beside a hangar and the aero club's stand, joined
+// to nothing else; the terminal's taxiways lie east. From a roll-out short of that line the
+// exit's lights took it, the aircraft was led off onto that piece, and no light led from
+// there to any of the terminal's stands (136 of them). From every roll-out on either end,
+// ground's way from where the lights end now leads to a terminal stand.
+TEST_F(RunwayExitPartsRealTest, AtDublinNoExitOff16Or34LeadsOntoTheHangarsLinesAlone) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "EIDW", &m));
+    const Parser::parking* stand = nullptr;
+    for (const Parser::parking& s : m.parkings)
+        if (s.name == "Stand 10") stand = &s;
+    ASSERT_NE(stand, nullptr);
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = m;
+    int rollOuts = 0;
+    for (const char* name : {"16", "34"}) {
+        const Parser::runway* end = nullptr;
+        const Parser::runway* other = nullptr;
+        for (std::size_t i = 0; i < m.runways.size(); ++i)
+            if (std::string(m.runways[i].name) == name) {
+                end = &m.runways[i];
+                other = &m.runways[i ^ 1];
+            }
+        ASSERT_NE(end, nullptr) << name;
+        const double length = std::hypot((other->lat - end->lat) * 111320.0,
+                                         (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
+            ++rollOuts;
+            const pilot::linePoint exit = pilotObj.taxiPoints.back();
+            pilotObj.taxiPoints.clear();
+            pilotObj.runwayCrossings.clear();
+            pilotObj.currentCrossingIndex = -1;
+            taxiGuide.clear();
+            pilotObj.lat = exit.lat;
+            pilotObj.lon = exit.lon;
+            pilotObj.HandoffTorreComunicato = true;
+            pilotObj.targetRunwayVacated = 1;
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            EXPECT_GE(pilotObj.taxiPoints.size(), 2u) << "no way to the stand from " << exit.lat << " " << exit.lon;
+        }
+    }
+    EXPECT_GT(rollOuts, 10);
 }
 
 }  // namespace
