@@ -3183,6 +3183,41 @@ bool ShortOfOtherHoldLines(const pilot* f, const Parser& airport, double lat, do
     });
 }
 
+// Lights whose network goes no farther than the runway's hold line (a painted line that stops
+// at the bar, its last node on it or a metre or two past it): the aircraft holding a few
+// metres short of their end is still short of the line. Where their last leg leads away from
+// the runway, they go on straight along it to the first point at which the aircraft holding
+// there, and kExitStopShortM short of it, is off the runway, when that lies within
+// kExitStraightOnM of their end, on the pavement where the scenery gives it and clear of
+// every other runway. Otherwise they are left as they are.
+constexpr double kExitStraightOnM = 2.0 * kExitStopShortM;
+template <typename ClearOfOthers>
+void goStraightOnClear(const Parser& airport, pilot* flight, const ExitLine& line, ClearOfOthers clearOfOthers) {
+    if (line.size() < 2) return;
+    const auto [bLat, bLon] = line.back();
+    const auto [aLat, aLon] = line[line.size() - 2];
+    const double leg = geo::FlatMetresF(aLat, aLon, bLat, bLon);
+    if (!(leg > 1.0)) return;
+    double along, fromPerp, toPerp;
+    arrivalRunwayFrame(flight, aLat, aLon, &along, &fromPerp);
+    arrivalRunwayFrame(flight, bLat, bLon, &along, &toPerp);
+    // Away from the runway: most of the leg's length takes it farther from the centre line.
+    if (fromPerp * toPerp < 0.0 || !((std::fabs(toPerp) - std::fabs(fromPerp)) * 1852.0 >= 0.7 * leg)) return;
+    const bool paved = !airport.pavedAreas.empty();
+    for (double s = 1.0; s <= kExitStraightOnM; s += 1.0) {
+        const double u = s / leg;
+        const double lat = bLat + u * (bLat - aLat), lon = bLon + u * (bLon - aLon);
+        if (paved && !TaxiPavementCovers(airport, lat, lon)) return;
+        if (!clearOfOthers(bLat, bLon, lat, lon)) return;
+        ExitLine longer = line;
+        longer.emplace_back(lat, lon);
+        if (!holdsClearAtEnd(flight, longer)) continue;
+        const pilot::linePoint end = flight->taxiPoints.back();
+        flight->AddTaxiPoint(-1, -1, 0.0f, end.name, end.group, lat, lon);
+        return;
+    }
+}
+
 // An exit whose lights end where the aircraft holding at their end still counts as on the
 // runway (a taxiway that ends just past its hold line beside a narrow runway and turns back
 // along it): the guide goes on along the network, off the runways, to the nearest node (by
@@ -3374,7 +3409,10 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     // Where the only way on to a place clear of the runway led back over it, the route ends at
     // the first of its own points at which the aircraft holds clear, where it passes one (a
     // route that reaches the apron beside the runway and turns back towards the runway's edge).
-    if (!refusedBackOver) return;
+    if (!refusedBackOver) {
+        goStraightOnClear(airport, flight, line, clearOfOthers);
+        return;
+    }
     while (flight->taxiPoints.size() > clearAt) flight->taxiPoints.pop_back();
 }
 

@@ -315,6 +315,57 @@ TEST_F(RunwayExitPartsRealTest, AtDublinNoExitOff16Or34LeadsOntoTheHangarsLinesA
     EXPECT_GT(rollOuts, 10);
 }
 
+// Painted-line fields (world data) whose taxi line off the runway stops at the hold-short bar,
+// or a metre or two past it, with no line on from there: the lights ended where the line
+// does, and an aircraft holding at their end, or a few metres short of it as a pilot stops,
+// stood on the bar or inside it and was never called off the runway, so ground's way in never
+// began. From every roll-out on these ends, for an aircraft whose mass is not known yet and
+// for a light one, the lights now go on a few metres straight past the bar, on the taxiway's
+// pavement, and end where the aircraft holding at them, and 6 m short, is off the runway.
+TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircraftHoldingThereIsOff) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    const struct {
+        const char* airport;
+        std::vector<const char*> runways;
+    } cases[] = {{"ENRO", {"14", "32"}}, {"TAPH", {"08", "26"}}, {"WAJO", {"11"}},
+                 {"YCTM", {"16", "34"}}, {"YRSY", {"16", "34"}}, {"VTZ5", {"10", "28"}},
+                 {"KCSB", {"14"}},       {"XIUW", {"26"}},       {"VTSM", {"17"}}};
+    int laid = 0;
+    for (const auto& k : cases) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m)) << k.airport;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (const char* name : k.runways) {
+            const Parser::runway* end = nullptr;
+            const Parser::runway* other = nullptr;
+            for (std::size_t i = 0; i < m.runways.size(); ++i)
+                if (std::string(m.runways[i].name) == name) {
+                    end = &m.runways[i];
+                    other = &m.runways[i ^ 1];
+                }
+            ASSERT_NE(end, nullptr) << k.airport << " " << name;
+            const double length = std::hypot((other->lat - end->lat) * 111320.0,
+                                             (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
+            for (float mass : {0.0f, 1100.0f})
+                for (double along = 150.0; along < length - 60.0; along += 150.0) {
+                    SCOPED_TRACE(std::string(k.airport) + " " + name + " " + std::to_string(static_cast<int>(mass)) +
+                                 " kg rolled out " + std::to_string(static_cast<int>(along)) + " m");
+                    pilotObj.aircraftMassKg = mass;
+                    if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
+                    ++laid;
+                    const pilot::linePoint last = pilotObj.taxiPoints.back();
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, last.lat, last.lon)) << last.lat << " " << last.lon;
+                    const pilot::linePoint held = shortOfLastLight(pilotObj.taxiPoints, 6.0);
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, held.lat, held.lon))
+                        << "held 6 m short of " << last.lat << " " << last.lon;
+                }
+        }
+    }
+    EXPECT_GT(laid, 0);
+}
+
 }  // namespace
 
 }  // namespace file_RunwayExitPartsTest
