@@ -1795,6 +1795,103 @@ void JoinDepartureWhereReached(pilot* flight) {
     }
 }
 
+// Route points closer together than this give the leg between them no direction (metres).
+constexpr double kStandTurnLegMinM = 2.0;
+
+// An arrival route that turns back by more than kStandTurnMaxDeg at a node onto its way into
+// the stand (the points after that node all within a route's reach of the stand) runs out
+// past where it could turn off and comes back: the line towards the stand leaves the
+// taxiway at a sharp angle facing the way the route came, or the route runs on past the
+// stand to a node and back. It cuts the corner instead, straight from the node before to
+// the one after over the pavement, where that leg meets no runway and turns by no more than
+// kStandTurnMaxDeg at either end; else it leaves the network before the turn: at the first
+// point, within a route's reach of the stand, of the leg into the node (the node it comes
+// from included) from which the straight way into the stand keeps to the pavement, meets
+// no runway and turns by no more than kStandTurnMaxDeg, the legs beyond dropped. Where
+// neither is found, the route stays as it is. (fromLat, fromLon) is where the aircraft
+// stands, before the route's first point.
+void CutTurnsBackNearStand(std::vector<pilot::linePoint>& pts, const Parser& airport, double lat, double lon,
+                           double fromLat, double fromLon) {
+    const double cosLat = geo::CosDeg(lat);
+    const auto metres = [&](double aLat, double aLon, double bLat, double bLon) {
+        return geo::FlatDistanceScaled(aLat, aLon, bLat, bLon, cosLat, kMetresPerDegree);
+    };
+    const auto apart = [&](const pilot::linePoint& a, const pilot::linePoint& b) {
+        return metres(a.lat, a.lon, b.lat, b.lon) > kStandTurnLegMinM;
+    };
+    const auto paved = [&](double aLat, double aLon, double bLat, double bLon, double skipEndM) {
+        return !(TaxiPavementGapM(airport, aLat, aLon, bLat, bLon, skipEndM) > kOffPavementM) &&
+               !detail::LegMeetsRunway(airport, aLat, aLon, bLat, bLon);
+    };
+    // The last point before point k far enough from it to give the leg into it a direction
+    // (-1: none).
+    const auto before = [&](std::size_t k) {
+        for (std::size_t i = k; i-- > 0;)
+            if (apart(pts[i], pts[k])) return static_cast<int>(i);
+        return -1;
+    };
+    // The first point after point k far enough from it (the route's size: none).
+    const auto after = [&](std::size_t k) {
+        std::size_t m = k + 1;
+        while (m < pts.size() && !apart(pts[k], pts[m])) ++m;
+        return m;
+    };
+    // The turn at point k from the leg into it onto the way to (toLat, toLon); none at the
+    // route's first point where the aircraft stands on it.
+    const auto turnAt = [&](std::size_t k, double toLat, double toLon) {
+        const int h = before(k);
+        const pilot::linePoint& p = pts[k];
+        if (h >= 0) {
+            const pilot::linePoint& q = pts[static_cast<std::size_t>(h)];
+            return TurnAt(q.lat, q.lon, p.lat, p.lon, toLat, toLon);
+        }
+        if (!(metres(fromLat, fromLon, p.lat, p.lon) > kStandTurnLegMinM)) return 0.0;
+        return TurnAt(fromLat, fromLon, p.lat, p.lon, toLat, toLon);
+    };
+    // The points from `near` on all lie within a route's reach of the stand.
+    std::size_t near = pts.size();
+    while (near > 0 && metres(pts[near - 1].lat, pts[near - 1].lon, lat, lon) <= kStandReachM) --near;
+    for (std::size_t j = std::max<std::size_t>(near, 2) - 1; j + 1 < pts.size(); ++j) {
+        const int ia = before(j);
+        const std::size_t ic = after(j);
+        if (ia < 0 || ic == pts.size()) continue;
+        const std::size_t i = static_cast<std::size_t>(ia);
+        const pilot::linePoint& a = pts[i];
+        const pilot::linePoint& b = pts[j];
+        const pilot::linePoint& c = pts[ic];
+        if (!(TurnAt(a.lat, a.lon, b.lat, b.lon, c.lat, c.lon) > kStandTurnMaxDeg)) continue;
+        // The corner cut: the turn at the node after it is onto the route's next leg, or into
+        // the stand where it is the last.
+        const std::size_t id = after(ic);
+        const double dLat = id < pts.size() ? pts[id].lat : lat, dLon = id < pts.size() ? pts[id].lon : lon;
+        if (apart(a, c) && paved(a.lat, a.lon, c.lat, c.lon, 0.0) && turnAt(i, c.lat, c.lon) <= kStandTurnMaxDeg &&
+            TurnAt(a.lat, a.lon, c.lat, c.lon, dLat, dLon) <= kStandTurnMaxDeg) {
+            pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i) + 1, pts.begin() + static_cast<std::ptrdiff_t>(ic));
+            j = i;  // the node after the corner is looked at next
+            continue;
+        }
+        // Leaving before the turn, from the leg into the node in metre steps.
+        const double len = metres(a.lat, a.lon, b.lat, b.lon);
+        for (double along = 0.0; along < len; along += 1.0) {
+            const double u = along / len;
+            const double pLat = a.lat + u * (b.lat - a.lat), pLon = a.lon + u * (b.lon - a.lon);
+            if (!(metres(pLat, pLon, lat, lon) <= kStandReachM)) continue;
+            const double turn = u > 0.0 ? TurnAt(a.lat, a.lon, pLat, pLon, lat, lon) : turnAt(i, lat, lon);
+            if (turn > kStandTurnMaxDeg || !paved(pLat, pLon, lat, lon, kStandSkipM)) continue;
+            pilot::linePoint leave = b;
+            pts.resize(i + 1);
+            if (u > 0.0) {
+                leave.index = -1;
+                leave.id = 0;
+                leave.lat = pLat;
+                leave.lon = pLon;
+                pts.push_back(std::move(leave));
+            }
+            return;
+        }
+    }
+}
+
 // The last leg of an arrival route, from the taxi network into the stand: the route ends
 // on the parking position itself, not at the last taxi node, which may lie a hundred
 // metres short of it. A stand with a real heading is entered along its axis, from a
@@ -1856,6 +1953,7 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
             }
         }
     }
+    if (standPaved) CutTurnsBackNearStand(pts, airport, lat, lon, flight->lat, flight->lon);
     // A route that runs on past the stand and would turn back into it leaves the network
     // abeam the stand instead: on the last leg that passes it, where the stand lies square
     // to the leg (on the taxiway's pavement), the legs beyond dropped. Where the way in from

@@ -3424,4 +3424,92 @@ TEST_F(DepartureTaxiTest, AStandOnLinesThatReachNoRunwayStartsOnTheLinesThatDo) 
     }
 }
 
+// Arrivals at painted-line networks whose line towards the stand leaves the taxiway at a
+// sharp angle facing the way the aircraft comes, or that lead past the stand to a node the
+// stand's own line starts from: the route turns off where the pavement lets it, cutting the
+// corner or leaving the taxiway before the turn, and never runs out past the turn-off and
+// back by more than 120 degrees, over legs longer than 2 m, the leg from where the aircraft
+// stands included:
+// - Tunica (KUTA), "Airline Terminal" from 17: the apron's line leaves the parallel taxiway
+//   back north-west; the route cuts across the apron's mouth onto it;
+// - Pontiac (KPTK), "Terminal Start" (no heading) from 09R: the way to the apron ran on to a
+//   junction north of it and back;
+// - Elmira (KELM), "Terminal" (no heading) from 10: the route ran out past the line into the
+//   apron to a node 30 m on and back;
+// - Tyumen (USTL), "New Ramp Start 39", and Hannover (EDDV), "Custom Startup Location" (no
+//   heading): the same at an apron's corner.
+// Every leg near the stand keeps to the pavement and meets no runway, and the route ends on
+// the stand.
+TEST_F(DepartureTaxiTest, AnArrivalTurnsOffTowardsItsStandWithoutRunningPastAndBack) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        double lat, lon;
+        float heading;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"KUTA", "17", 34.6921349, -90.3508311, 256.0f, "Airline Terminal"},
+        {"KPTK", "09R", 42.6640778, -83.4231023, 225.0f, "Terminal Start"},
+        {"KELM", "10", 42.1588211, -76.8911512, 322.0f, "Terminal"},
+        {"USTL", "20", 57.1483040, 65.4724890, 330.0f, "New Ramp Start 39"},
+        {"EDDV", "09R", 52.4559746, 9.6828800, 4.0f, "Custom Startup Location"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
+                                        << k.stand);
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
+        const Parser::parking* stand = StandNamed(m, k.stand);
+        ASSERT_NE(stand, nullptr);
+        ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
+        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
+        TracciaTaxiPathToParking(&pilotObj);
+        std::vector<pilot::linePoint> pts;
+        pilot::linePoint aircraft;
+        aircraft.lat = pilotObj.lat;
+        aircraft.lon = pilotObj.lon;
+        pts.push_back(aircraft);
+        for (const pilot::linePoint& p : pilotObj.taxiPoints)
+            if (TaxiDistanceNm(pts.back().lat, pts.back().lon, p.lat, p.lon) * 1852.0 > 2.0) pts.push_back(p);
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon), 0.001);
+        std::string text;
+        for (const pilot::linePoint& p : pts) text += " (" + std::to_string(p.lat) + "," + std::to_string(p.lon) + ")";
+        const auto nearStand = [&](const pilot::linePoint& p) {
+            return TaxiDistanceNm(p.lat, p.lon, stand->lat, stand->lon) * 1852.0 <= 130.0;
+        };
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            const pilot::linePoint& a = pts[i - 1];
+            const pilot::linePoint& b = pts[i];
+            if (!nearStand(a) || !nearStand(b)) continue;
+            const double skip = i + 1 == pts.size() ? 5.0 : 0.0;
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, a.lat, a.lon, b.lat, b.lon, skip), VK::TaxiPath::kOffPavementM)
+                << "leg to point " << i << " of " << pts.size() << ":" << text;
+            EXPECT_FALSE(VK::TaxiPath::detail::LegMeetsRunway(m, a.lat, a.lon, b.lat, b.lon))
+                << "leg to point " << i << " of " << pts.size() << ":" << text;
+        }
+        for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+            const auto& a = pts[i - 1];
+            const auto& b = pts[i];
+            const auto& c = pts[i + 1];
+            const double cosLat = std::cos(b.lat * M_PI / 180.0);
+            const double in = std::atan2((b.lon - a.lon) * cosLat, b.lat - a.lat) * 180.0 / M_PI;
+            const double out = std::atan2((c.lon - b.lon) * cosLat, c.lat - b.lat) * 180.0 / M_PI;
+            const double turn = std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0);
+            EXPECT_LE(turn, 120.0) << "at point " << i << " of " << pts.size() << ":" << text;
+        }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
