@@ -47,6 +47,7 @@ foreach(entry
     "ArrivalDescentScenario.AnAircraftThatStaysAtCruiseAfterReadingBackADescentIsToldToDescend;11"
     "MissingFrequenciesHostTest;11"
     "GateToGateScenario.SeattleToAFresnoGateThroughEveryPhaseInVr;11"
+    "RealAirportsScenario.AtVeroBeachAFirstStartOnDeliveryIsClearedAndTheLightsEndBeside4;11"
     "XpsimProgram.PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined;10"
     "OtherAirportsScenario.OffProvidence05ToItsFarSideTheWayToTheGateCrossesItWithAClearance;10"
     "DepartureScenario.ASlowSpeechServiceKeepsTheTransmissionsInOrder;10"

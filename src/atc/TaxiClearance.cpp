@@ -216,10 +216,11 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
     if (n <= 0) return "";
     int reciprocal = (n + 18) % 36;
     if (reciprocal == 0) reciprocal = 36;
+    // L and R swap; C, and T (numbered by its true heading), stay.
     char side = 0;
     for (const char* q = p; *q; ++q)
-        if (*q == 'L' || *q == 'R' || *q == 'C') {
-            side = *q == 'L' ? 'R' : *q == 'R' ? 'L' : 'C';
+        if (*q == 'L' || *q == 'R' || *q == 'C' || *q == 'T') {
+            side = *q == 'L' ? 'R' : *q == 'R' ? 'L' : *q;
             break;
         }
     char out[8];

@@ -23,11 +23,12 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
     long r = (n + 18) % 36;
     if (r == 0) r = 36;
     char out[24];
-    const char* side = std::strpbrk(designator, "LRC");
+    // L and R swap; C, and T (numbered by its true heading), stay.
+    const char* side = std::strpbrk(designator, "LRCT");
     if (side == nullptr)
         std::snprintf(out, sizeof out, "%02ld", r);
     else
-        std::snprintf(out, sizeof out, "%02ld%c", r, *side == 'L' ? 'R' : *side == 'R' ? 'L' : 'C');
+        std::snprintf(out, sizeof out, "%02ld%c", r, *side == 'L' ? 'R' : *side == 'R' ? 'L' : *side);
     return out;
 }
 

@@ -3512,4 +3512,27 @@ TEST_F(DepartureTaxiTest, AnArrivalTurnsOffTowardsItsStandWithoutRunningPastAndB
     }
 }
 
+// Resolute Bay (painted lines): runway 12T/30T is numbered by its true heading. From either
+// stand the way to 12T comes onto the runway beside 30T's threshold and backtracks: the one
+// meeting with the runway is the take-off entry of 12T. Before, 12T's other end was taken
+// for "30" and so for another runway: the route held a second crossing at the same point,
+// of 30T, as a runway to be cleared across.
+TEST_F(DepartureTaxiTest, ARunwayNumberedByTrueHeadingIsMetOnceAsTheTakeoffEntry) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    for (const char* stand : {"Parking 1", "Parking 2"}) {
+        SCOPED_TRACE(stand);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, "CYUX", &pilotObj.departureAirport));
+        departFrom(stand, "12T");
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        std::string met;
+        for (const auto& c : pilotObj.runwayCrossings) met += c.name + (c.isTakeoffRunwayEntry ? " (entry) " : " ");
+        ASSERT_EQ(pilotObj.runwayCrossings.size(), 1u) << met;
+        EXPECT_EQ(pilotObj.runwayCrossings[0].name, "12T");
+        EXPECT_TRUE(pilotObj.runwayCrossings[0].isTakeoffRunwayEntry);
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -66,10 +66,12 @@ protected:
     }
 };
 
+// L and R swap; C, and T (a runway numbered by its true heading, in the far north), stay.
 TEST_F(TaxiClearanceTest, ReciprocalDesignators) {
     const std::pair<const char*, const char*> cases[] = {
-        {"27L", "09R"}, {"09R", "27L"}, {"16C", "34C"}, {"36", "18"}, {"18", "36"},  {"9", "27"},
-        {"04L", "22R"}, {"0", ""},      {"", ""},       {"H1", ""},   {"27X", "09"},
+        {"27L", "09R"}, {"09R", "27L"}, {"16C", "34C"}, {"36", "18"},   {"18", "36"},
+        {"9", "27"},    {"04L", "22R"}, {"0", ""},      {"", ""},       {"H1", ""},
+        {"27X", "09"},  {"12T", "30T"}, {"30T", "12T"}, {"05T", "23T"}, {"36T", "18T"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReciprocalRunwayDesignator(c.first), c.second) << c.first;
     EXPECT_EQ(ReciprocalRunwayDesignator(nullptr), "");

@@ -365,10 +365,11 @@ TEST(TaxiPath, ExitFallbackWorksWithoutHoldShortLines) {
     }
 }
 
+// L and R swap; C, and T (a runway numbered by its true heading, in the far north), stay.
 TEST(TaxiPath, ReciprocalDesignators) {
     const std::pair<const char*, const char*> cases[] = {
-        {"09", "27"}, {"27L", "09R"}, {"27R", "09L"}, {"18C", "36C"}, {"36", "18"},
-        {"4", "22"},  {"", ""},       {"H1", "H1"},   {" 9", "27"},   {"18", "36"},
+        {"09", "27"}, {"27L", "09R"}, {"27R", "09L"}, {"18C", "36C"}, {"36", "18"},   {"4", "22"},    {"", ""},
+        {"H1", "H1"}, {" 9", "27"},   {"18", "36"},   {"12T", "30T"}, {"30T", "12T"}, {"05T", "23T"}, {"36T", "18T"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(detail::ReciprocalRunwayDesignator(in), out) << in;
     EXPECT_EQ(detail::ReciprocalRunwayDesignator(nullptr), "");

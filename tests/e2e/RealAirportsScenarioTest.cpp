@@ -3045,4 +3045,47 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(along), 60.0) << "beside 07R's threshold";
 }
 
+// Vero Beach (X-Plane 12 layout): a first start at Apron B, south-east of 4/22, with COM1 on
+// delivery, 134.975 (the airport's row "52 13497" gives the 25 kHz channel's first five
+// digits; 134.970 is no channel a radio tunes, and ground, 127.45, gives no clearance where
+// the airport has a delivery): the radio box offers "File flight plan", the VFR plan to
+// Melbourne is filed with 4 picked, and delivery's clearance is read back. Ground's taxi
+// instruction crosses no runway: the lights end south-east of 4, off its pavement (30 m
+// wide), beside its threshold, where the tower clears the take-off.
+TEST(RealAirportsScenario, AtVeroBeachAFirstStartOnDeliveryIsClearedAndTheLightsEndBeside4) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realfirst-kvrb", {"KVRB", "KMLB"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "kvrb.scn",
+        scenarioOpening("27.65190697 -80.42287695 306.00", "040", "8", "1,1", "134975", "KVRB") +
+            vfrCleared("KMLB", "35", "4", "127450") +
+            "click-text \"^Request taxi$\" within 30\n"
+            "expect speech \"^Taxi to holding point runway four[^,]*\\. Contact tower on one two six decimal "
+            "tree zero zero +at the holding point, " +
+            kVfrCallsign + R"scn( \.$" within 90
+seconds 2
+follow-lights 15 within 600
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126300
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("Vero Beach Municipal delivery, .*request VFR clearance")))
+        << spokenLines(run.output);
+
+    const std::string said = spokenLines(run.output);
+    EXPECT_EQ(said.find("ross runway"), std::string::npos) << said;
+    EXPECT_EQ(said.find("old short runway"), std::string::npos) << said;
+
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KVRB");
+    ASSERT_TRUE(ends.count("4"));
+    const RunwayEnd& r4 = ends.at("4");
+    EXPECT_GT(northOf(r4, stops[0]), 15.0) << "south-east of 4 (right of its direction), off its pavement";
+    EXPECT_LT(std::fabs(alongAndAcross(r4, stops[0]).first), 150.0) << "beside 4's threshold";
+}
+
 }  // namespace file_RealAirportsScenarioTest
