@@ -3127,13 +3127,11 @@ TEST(RealAirportsScenario, OffCairns15AUserWhoRolledOnPastTheStopAsksToCrossWher
         cutRoot("realrolled-ybcs", {"YMBA", "YBCS"},
                 std::string(kAutoFly) + "[Runway & SID/STAR Selection]\nmanualParkingSelection=true\n");
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    const std::string scn =
-        testsupport::writeFile(work, "ybcs.scn",
-                               rolledOnPastTheStopOffCairns15("-16.874077 145.746884") +
-                                   "expect text \"^Request cross runway 15$\" within 60\n" +
-                                   "click-text \"^Request cross runway 15$\" within 30\n"
-                                   "expect speech \"^Cross runway one five ,.*Delta one two tree four\" within 60\n" +
-                                   vacatedReported("15", "Ground, .*runway one five +vacated"));
+    const std::string scn = testsupport::writeFile(work, "ybcs.scn",
+                                                   rolledOnPastTheStopOffCairns15("-16.874077 145.746884") +
+                                                       "expect text \"^Request cross runway 15$\" within 60\n" +
+                                                       crossingCleared("cross runway 15", "one five", kDeltaCallsign) +
+                                                       vacatedReported("15", "Ground, .*runway one five +vacated"));
     const auto [run, af, log] = flyAutoFly(work, root, scn);
     ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
