@@ -33,6 +33,62 @@ constexpr double kFixedBeforeNm = 0.27, kFixedBeyondNm = 3.24;
 
 bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
 
+// A crossing's stop the aircraft rolled on past while the radio was busy (ground's
+// instruction and its readback playing), stopping before the runway: it holds short there.
+// It stands stopped (2 m/s at most, the speed an uncleared entry is called above) within the
+// reach the crossing is asked for from (30 m past the stop along the lights), within a
+// taxiway's half width of them, on the stop's side of the runway and off its pavement (half
+// its width and the few metres for the reference point; the wide band without a width). One
+// still rolling is left to the uncleared entry's call as before; the take-off runway's entry
+// keeps its own holding point.
+constexpr double kRolledPastReachNm = 30.0 / 1852.0;
+constexpr double kNearTheLightsNm = 10.0 / 1852.0;
+constexpr float kStoppedMps = 2.0f;
+constexpr double kSameEndDeg = 1e-4;
+
+bool RolledPastTheStopShortOfTheRunway(const pilot* f, const pilot::runwayCrossing& c) {
+    if (c.isTakeoffRunwayEntry || f->speed > kStoppedMps) return false;
+    const int count = static_cast<int>(taxiGuide.size());
+    if (c.guideIndex < 0 || c.guideIndex + 1 >= count) return false;
+    const auto perpOf = [&](double lat, double lon) {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(c.centerLat, c.centerLon, lat, lon, geo::kNmPerDegree),
+                                   c.runwayHeading);
+    };
+    const pilot::linePoint& stop = taxiGuide[static_cast<std::size_t>(c.guideIndex)];
+    const double stopSide = perpOf(stop.lat, stop.lon);
+    // The crossing's runway is the end it was found on (its centre-line point is that end's
+    // threshold): the departure airport's, or the arrival's on the way in.
+    double halfWidth = kOnRunwayBandNm;
+    for (const Parser* airport : {&f->departureAirport, &f->arrivalAirport})
+        for (const auto& end : airport->runways)
+            if (c.name == end.name && std::fabs(end.lat - c.centerLat) < kSameEndDeg &&
+                std::fabs(end.lon - c.centerLon) < kSameEndDeg && std::isfinite(end.width) && end.width > 0.0f)
+                halfWidth = 0.5 * end.width / 1852.0 + kPastEdgeNm;
+    const double side = perpOf(f->lat, f->lon);
+    if (side * stopSide <= 0.0 || std::fabs(side) <= halfWidth) return false;
+
+    // The nearest point of the lights' first stretch past the stop: past it (not the stop
+    // itself, nearest to an aircraft still behind it), within the reach, near the aircraft.
+    const double cosLat = geo::CosDeg(stop.lat);
+    double walked = 0.0, nearest = kNoDistance, nearestAlong = 0.0;
+    for (int g = c.guideIndex; g + 1 < count && walked < kRolledPastReachNm; ++g) {
+        const pilot::linePoint& a = taxiGuide[static_cast<std::size_t>(g)];
+        const pilot::linePoint& b = taxiGuide[static_cast<std::size_t>(g) + 1];
+        const geo::FlatOffset ab = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, geo::kNmPerDegree);
+        const geo::FlatOffset ap = geo::FlatOffsetScaled(a.lat, a.lon, f->lat, f->lon, cosLat, geo::kNmPerDegree);
+        const double len = geo::FlatLength(ab);
+        if (!(len > 0.0)) continue;
+        const double along = std::clamp((ap.north * ab.north + ap.east * ab.east) / len, 0.0, len);
+        const double off = std::hypot(ap.north - ab.north * along / len, ap.east - ab.east * along / len);
+        if (off < nearest) {
+            nearest = off;
+            nearestAlong = walked + along;
+        }
+        walked += len;
+    }
+    return nearest <= kNearTheLightsNm && nearestAlong > 0.0 && nearestAlong <= kRolledPastReachNm;
+}
+
 // The crossing at index k of the list, met without a clearance: the aircraft is told to hold
 // short of it and of every other runway held short of at its bar.
 void SendUnauthorizedCrossing(pilot* f, int k) {
@@ -121,7 +177,8 @@ void CheckIsOnHoldShortRunway(pilot* f) {
         }
         c.approachConf = true;
     }
-    const bool isClose = c.distHoldShort < close || minDist < close;
+    const bool isClose =
+        c.distHoldShort < close || minDist < close || (guideValid && RolledPastTheStopShortOfTheRunway(f, c));
     if (isClose && !c.holdShortReached) {
         c.holdShortReached = true;
         if (c.isTakeoffRunwayEntry && !readyEntry && !c.trafficHold) {

@@ -21,11 +21,15 @@
 #include "TaxiSearchFrames.h"
 #include "airport/AptDatIndex.h"
 #include "atc/ArrivalGround.h"
+#include "atc/DialogReconciler.h"
+#include "atc/RunwayCrossingTracking.h"
+#include "atc/UnauthorizedMoves.h"
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Random.h"
+#include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "taxi/DepartureTaxi.h"
@@ -1250,6 +1254,159 @@ TEST_F(ArrivalGroundExchangeTest, AStandOfferedAtAnExitIsOneTheLightsLeadTo) {
         });
         EXPECT_GT(routes, 0);
     }
+}
+
+namespace {
+
+// The point alongM metres along the lights from their first point (behind it along their
+// first leg when negative), sideM metres to the left of them.
+pilot::linePoint alongTheLights(double alongM, double sideM) {
+    const double perM = 1.0 / geo::kMetresPerDegreeNm;
+    const double cosLat = geo::CosDeg(taxiGuide[0].lat);
+    std::size_t k = 0;
+    double left = alongM;
+    for (; k + 2 < taxiGuide.size(); ++k) {
+        const double leg =
+            geo::FlatMetresF(taxiGuide[k].lat, taxiGuide[k].lon, taxiGuide[k + 1].lat, taxiGuide[k + 1].lon, cosLat);
+        if (left <= leg) break;
+        left -= leg;
+    }
+    const pilot::linePoint& a = taxiGuide[k];
+    const pilot::linePoint& b = taxiGuide[k + 1];
+    const double north = (b.lat - a.lat) / perM, east = (b.lon - a.lon) / perM * cosLat;
+    const double len = std::hypot(north, east);
+    const double un = north / len, ue = east / len;
+    pilot::linePoint p;
+    p.lat = a.lat + (un * left + ue * sideM) * perM;
+    p.lon = a.lon + (ue * left - un * sideM) * perM / cosLat;
+    return p;
+}
+
+// Metres off the centre line of `end`, to the left looking along it.
+double offCentreLineM(const Parser::runway& end, double lat, double lon) {
+    return geo::FlatSignedPerp(geo::FlatOffsetWrapped(end.lat, end.lon, lat, lon, geo::kNmPerDegree), end.heading) *
+           geo::kMetresPerNm;
+}
+
+}  // namespace
+
+// Cairns (YBCS, painted lines): an aircraft that swung off 15 to its west side turning round
+// is taxied to GA Parking 2 back across 15, and the crossing's stop is the lights' first
+// point, where it stood as it called. Rolling on while ground's instruction and the readback
+// played, it was more than a few metres past that stop once the radio was free: never found
+// holding short, it could not ask to cross, and no light led back. Now, stopped on the lights
+// before 15 within the reach the crossing is asked for from, it holds short there and may ask;
+// still rolling, off the lights, behind the stop or on 15's pavement it does not, and one that
+// rolls onto 15 is called at once; one held short that goes on across uncleared is called
+// once it is clear on the far side.
+TEST_F(ArrivalGroundExchangeTest, AnAircraftRolledOnPastTheStopWhereTheWayInBeginsHoldsShortThere) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    ASSERT_TRUE(realtaxi::read(cut, "YBCS", &pilotObj.arrivalAirport));
+    const Parser& m = pilotObj.arrivalAirport;
+    const auto r15 = std::find_if(m.runways.begin(), m.runways.end(),
+                                  [](const Parser::runway& e) { return e.name == std::string("15"); });
+    ASSERT_NE(r15, m.runways.end());
+    CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "15");
+    pilotObj.RunwayArrival.lat = r15->lat;
+    pilotObj.RunwayArrival.lon = r15->lon;
+    pilotObj.RunwayArrival.heading = r15->heading;
+    pilotObj.lat = -16.874110;
+    pilotObj.lon = 145.746763;
+    pilotObj.heading = 191.0f;
+    pilotObj.targetRunwayVacated = 1;
+    const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                    [](const Parser::parking& p) { return p.name == "GA Parking 2"; });
+    ASSERT_NE(stand, m.parkings.end());
+    ArrivalGround_TakeParking(&pilotObj, *stand);
+    ArrivalGround_BuildRoute(&pilotObj);
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+    pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+    ASSERT_EQ(c.name, "15");
+    ASSERT_EQ(c.guideIndex, 0) << "the stop is where the aircraft stands";
+    ASSERT_EQ(pilotObj.currentCrossingIndex, 0);
+    ASSERT_GT(taxiGuide.size(), 10u);
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+
+    // Where the lights come onto 15's pavement (45 m wide), 5 m in.
+    const double stopSide = offCentreLineM(*r15, taxiGuide[0].lat, taxiGuide[0].lon);
+    double onPavementM = 0.0;
+    while (onPavementM < 100.0) {
+        const pilot::linePoint p = alongTheLights(onPavementM, 0.0);
+        if (std::fabs(offCentreLineM(*r15, p.lat, p.lon)) < r15->width / 2.0 - 5.0) break;
+        onPavementM += 1.0;
+    }
+    ASSERT_LT(onPavementM, 60.0);
+
+    struct Case {
+        const char* what;
+        double alongM, sideM;
+        float speed;  // m/s
+        bool holds;
+        int calls;
+    };
+    const Case cases[] = {
+        {"at the stop", 0.0, 0.0, 0.0f, true, 0},
+        {"rolled 15 m on, stopped", 15.0, 0.0, 0.0f, true, 0},
+        {"rolled 25 m on, stopped 4 m beside the lights", 25.0, -4.0, 0.5f, true, 0},
+        {"rolled 20 m on, still rolling", 20.0, 0.0, 5.0f, false, 0},
+        {"15 m behind the stop", -15.0, 0.0, 0.0f, false, 0},
+        {"15 m on, 15 m beside the lights", 15.0, 15.0, 0.0f, false, 0},
+        {"on 15's pavement, stopped", onPavementM, 0.0, 0.0f, false, 0},
+        {"on 15's pavement, rolling", onPavementM, 0.0, 5.0f, true, 1},
+    };
+    const auto placeAt = [&](double alongM, double sideM, float speed) {
+        const pilot::linePoint p = alongTheLights(alongM, sideM);
+        pilotObj.lat = p.lat;
+        pilotObj.lon = p.lon;
+        pilotObj.speed = speed;
+        return offCentreLineM(*r15, p.lat, p.lon);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.holdShortReached = false;
+        pilotObj.isRadioBusy = 0;
+        pipeline.clear();
+        const double off = placeAt(k.alongM, k.sideM, k.speed);
+        if (k.holds && k.calls == 0) {
+            ASSERT_GT(off * stopSide, 0.0) << "on the stop's side";
+            ASSERT_GT(std::fabs(off), r15->width / 2.0 + 3.0) << "off the pavement";
+        }
+        CheckIsOnHoldShortRunway(&pilotObj);
+        EXPECT_EQ(c.holdShortReached, k.holds) << off << " m off the centre line";
+        ASSERT_EQ(pipeline.size(), k.calls);
+        if (k.calls == 0) {
+            EXPECT_EQ(DialogReconciler_CrossingRequestReady(c, true), k.holds);
+        } else {
+            EXPECT_EQ(pipeline.peekNext().id, 889);
+        }
+    }
+
+    // Held short 20 m on, the aircraft rolls on across 15 uncleared: ground calls it once it is
+    // clear of 15 on the far side.
+    c.holdShortReached = false;
+    pilotObj.isRadioBusy = 0;
+    pipeline.clear();
+    placeAt(20.0, 0.0, 0.0f);
+    CheckIsOnHoldShortRunway(&pilotObj);
+    ASSERT_TRUE(c.holdShortReached);
+    ASSERT_GT(m.groundFrequency, 0.0);
+    pilotObj.actualFrequency = m.groundFrequency;
+    for (double along = 20.0; along < onPavementM + 100.0 && !c.runwayVacated; along += 1.0) {
+        placeAt(along, 0.0, 5.0f);
+        cachedElapsedTime += 0.25f;
+        RunwayCrossing_Track(&pilotObj);
+    }
+    ASSERT_TRUE(c.runwayVacated);
+    EXPECT_TRUE(pipeline.isEmpty());
+    UnauthorizedCrossing_Check(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    const messaggio call = pipeline.peekNext();
+    EXPECT_EQ(call.id, 889);
+    EXPECT_NE(std::string(call.text).find("you were not authorized to cross runway *15*"), std::string::npos)
+        << call.text;
+    pipeline.clear();
 }
 
 }  // namespace file_ArrivalGroundExchangeTest

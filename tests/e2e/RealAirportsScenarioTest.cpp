@@ -3088,4 +3088,96 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(alongAndAcross(r4, stops[0]).first), 150.0) << "beside 4's threshold";
 }
 
+namespace {
+
+// From Mareeba to Cairns as kCairns15, the landing cleared on the approach AutoFly flies; the
+// user lands on 15 250 m past its end, rolls out 1,000 m down it and swings off its west side
+// turning round, 60 m off its centre line (a little past where AutoFly's lights off 15 once
+// ended), facing south: 15 is vacated there. On ground's frequency he picks GA Parking 2 on the
+// parking map and calls ground; while ground's instruction (its way goes back across 15 from
+// where he stands) plays, he rolls on that way toward 15 to `rollTo` ("lat lon"), short of its
+// pavement, stops and reads back.
+std::string rolledOnPastTheStopOffCairns15(const std::string& rollTo) {
+    return R"scn(place -16.62153 145.63309 157
+terrain airports
+set sim/weather/aircraft/wind_now_direction_degt 150
+set sim/weather/wind_direction_degt 150
+set sim/cockpit2/gauges/indicators/wind_speed_kts 10
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'YBCS' within 1
+seconds 2
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^YBCS$"
+key ctrl+a
+type YMBA
+key TAB
+key ctrl+a
+type YBCS
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 60
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "HOGES"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+pace 1
+expect log "Flight Plan filed: " within 60
+pace 0
+seconds 2
+fly-to -16.65207 145.64690 3000 160 within 120
+command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "\[EVENT=CLEARED_TO_LAND\] \[agent=USER\]" within 1200
+command Vorlane/autofly_toggle
+command sim/operation/pause_toggle
+answer-readbacks on
+land -16.867891 145.744495 156.6
+taxi-to -16.874074 145.747292 10
+taxi-to -16.873850 145.746830 8
+taxi-to -16.874130 145.746700 5
+expect log "runway 15 vacated" within 300
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+answer-readbacks off
+)scn" + standPickedAndGroundCalled("GA Parking 2") +
+           "expect speech \"runway one five +vacated, request taxi\" within 60\n"
+           "expect speech \", taxi to .*ga parking 2\" within 60\ntaxi-to " +
+           rollTo + " 8\nclick-text \"^Readback$\" within 60\nanswer-readbacks on\nseconds 5\n";
+}
+
+}  // namespace
+
+// Cairns (painted lines), off 15 to its west side by hand: ground's way in to GA Parking 2
+// goes back across 15, and the crossing's stop is the lights' first point, where the aircraft
+// stood as it called. A user who rolled on 20 m toward 15 while ground's instruction and his
+// readback played, and stopped short of 15, was never found holding short: the request to
+// cross never came, and no light led back to the stop. Now he holds short where he stopped,
+// asks to cross there, is cleared across and reports 15 vacated.
+TEST(RealAirportsScenario, OffCairns15AUserWhoRolledOnPastTheStopAsksToCrossWhereHeStopped) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] =
+        cutRoot("realrolled-ybcs", {"YMBA", "YBCS"},
+                std::string(kAutoFly) + "[Runway & SID/STAR Selection]\nmanualParkingSelection=true\n");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scn = testsupport::writeFile(work, "ybcs.scn",
+                                                   rolledOnPastTheStopOffCairns15("-16.874077 145.746884") +
+                                                       "expect text \"^Request cross runway 15$\" within 60\n" +
+                                                       crossingCleared("cross runway 15", "one five", kDeltaCallsign) +
+                                                       vacatedReported("15", "Ground, .*runway one five +vacated"));
+    const auto [run, af, log] = flyAutoFly(work, root, scn);
+    ASSERT_EQ(run.exitCode, 0) << endsOf(run, af);
+    EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
+}
+
 }  // namespace file_RealAirportsScenarioTest
