@@ -119,6 +119,20 @@ bool exitRouteFrom(const Parser::runway& end, double rolledM) {
     return TracciaTaxiPathToRunwayExit(&pilotObj);
 }
 
+// The end of `airport`'s runway named `name` (nullptr where none is), and the runway's
+// length in metres.
+const Parser::runway* runwayEndNamed(const Parser& airport, const char* name, double* lengthM) {
+    for (std::size_t i = 0; i < airport.runways.size(); ++i)
+        if (std::string(airport.runways[i].name) == name) {
+            const Parser::runway& end = airport.runways[i];
+            const Parser::runway& other = airport.runways[i ^ 1];
+            *lengthM = std::hypot((other.lat - end.lat) * 111320.0,
+                                  (other.lon - end.lon) * 111320.0 * std::cos(end.lat * geo::kDegToRad));
+            return &end;
+        }
+    return nullptr;
+}
+
 // Kleine Brogel (world data), 05L: circles are painted round its centre line 850 m and
 // 1,750 m from the threshold, running out past its edges, and pieces of line beside it
 // 2,700 m down lead nowhere either. From every roll-out the exit's lights took the first of
@@ -186,16 +200,9 @@ TEST_F(RunwayExitPartsRealTest, ExitLightsOnPaintedFieldsEndClearOfTheRunway) {
         pilotObj.departureAirport = Parser();
         pilotObj.arrivalAirport = m;
         for (const char* name : k.runways) {
-            const Parser::runway* end = nullptr;
-            const Parser::runway* other = nullptr;
-            for (std::size_t i = 0; i < m.runways.size(); ++i)
-                if (std::string(m.runways[i].name) == name) {
-                    end = &m.runways[i];
-                    other = &m.runways[i ^ 1];
-                }
+            double length = 0.0;
+            const Parser::runway* end = runwayEndNamed(m, name, &length);
             ASSERT_NE(end, nullptr) << k.airport << " " << name;
-            const double length = std::hypot((other->lat - end->lat) * 111320.0,
-                                             (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
             for (float mass : {1100.0f, 70000.0f})
                 for (double along = 150.0; along < length - 60.0; along += 150.0) {
                     pilotObj.aircraftMassKg = mass;
@@ -284,16 +291,9 @@ TEST_F(RunwayExitPartsRealTest, AtDublinNoExitOff16Or34LeadsOntoTheHangarsLinesA
     pilotObj.arrivalAirport = m;
     int rollOuts = 0;
     for (const char* name : {"16", "34"}) {
-        const Parser::runway* end = nullptr;
-        const Parser::runway* other = nullptr;
-        for (std::size_t i = 0; i < m.runways.size(); ++i)
-            if (std::string(m.runways[i].name) == name) {
-                end = &m.runways[i];
-                other = &m.runways[i ^ 1];
-            }
+        double length = 0.0;
+        const Parser::runway* end = runwayEndNamed(m, name, &length);
         ASSERT_NE(end, nullptr) << name;
-        const double length = std::hypot((other->lat - end->lat) * 111320.0,
-                                         (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
         for (double along = 150.0; along < length - 60.0; along += 150.0) {
             SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
             if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
@@ -338,16 +338,9 @@ TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircr
         pilotObj.departureAirport = Parser();
         pilotObj.arrivalAirport = m;
         for (const char* name : k.runways) {
-            const Parser::runway* end = nullptr;
-            const Parser::runway* other = nullptr;
-            for (std::size_t i = 0; i < m.runways.size(); ++i)
-                if (std::string(m.runways[i].name) == name) {
-                    end = &m.runways[i];
-                    other = &m.runways[i ^ 1];
-                }
+            double length = 0.0;
+            const Parser::runway* end = runwayEndNamed(m, name, &length);
             ASSERT_NE(end, nullptr) << k.airport << " " << name;
-            const double length = std::hypot((other->lat - end->lat) * 111320.0,
-                                             (other->lon - end->lon) * 111320.0 * std::cos(end->lat * geo::kDegToRad));
             for (float mass : {0.0f, 1100.0f})
                 for (double along = 150.0; along < length - 60.0; along += 150.0) {
                     SCOPED_TRACE(std::string(k.airport) + " " + name + " " + std::to_string(static_cast<int>(mass)) +
