@@ -3311,4 +3311,41 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
     }
 }
 
+// Vero Beach (painted lines): runway 4/22's ends are named "4" and "22", the one-digit end
+// without a leading zero. Departing from the stands, the runway is met at most once, as the
+// take-off entry of the runway taken off from (a route that ends at the hold line short of
+// it does not meet it). Before, 22's other end was worked out as "04", never equal to the
+// data's "4": the end "4" was taken for another runway, and the way onto 22 came out as a
+// crossing of runway 4 to be cleared across besides the take-off entry.
+TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysOwnEnd) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char *stand, *runway;
+        int meetings;  // with runway 4/22
+    };
+    const Case cases[] = {
+        {"Apron A", "22", 1}, {"West Hangars", "22", 1}, {"Main Terminal", "22", 0},
+        {"CAX FBO", "22", 0}, {"Apron A", "4", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stand) + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, "KVRB", &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        std::string met;
+        for (const auto& c : pilotObj.runwayCrossings) met += c.name + (c.isTakeoffRunwayEntry ? " (entry) " : " ");
+        int meetings = 0;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == "4" || c.name == "22") {
+                ++meetings;
+                EXPECT_EQ(c.name, k.runway) << met;
+                EXPECT_TRUE(c.isTakeoffRunwayEntry) << met;
+            }
+        EXPECT_EQ(meetings, k.meetings) << met;
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
