@@ -3311,27 +3311,28 @@ TEST_F(DepartureTaxiTest, DeparturesEndWhereTheAircraftTakesOffNotShortOfIt) {
     }
 }
 
-// Vero Beach (painted lines): runway 4/22's ends are named "4" and "22", the one-digit end
-// without a leading zero. Departing from the stands, the runway is met at most once, as the
+// Painted lines: runway ends named with one digit and no leading zero, 4/22 at Vero Beach,
+// 9L/27R at Grand Forks. Departing from the stands, the runway is met at most once, as the
 // take-off entry of the runway taken off from (a route that ends at the hold line short of
-// it does not meet it). Before, 22's other end was worked out as "04", never equal to the
-// data's "4": the end "4" was taken for another runway, and the way onto 22 came out as a
-// crossing of runway 4 to be cleared across besides the take-off entry.
+// it does not meet it). Before, 22's other end was worked out as "04" (27R's as "09L"),
+// never equal to the data's "4": the end "4" was taken for another runway, and the way onto
+// 22 came out as a crossing of runway 4 to be cleared across besides the take-off entry.
 TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysOwnEnd) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
     struct Case {
-        const char *stand, *runway;
-        int meetings;  // with runway 4/22
+        const char *airport, *stand, *runway, *otherEnd;
+        int meetings;  // with the runway taken off from
     };
     const Case cases[] = {
-        {"Apron A", "22", 1}, {"West Hangars", "22", 1}, {"Main Terminal", "22", 0},
-        {"CAX FBO", "22", 0}, {"Apron A", "4", 0},
+        {"KVRB", "Apron A", "22", "4", 1},       {"KVRB", "West Hangars", "22", "4", 1},
+        {"KVRB", "Main Terminal", "22", "4", 0}, {"KVRB", "CAX FBO", "22", "4", 0},
+        {"KVRB", "Apron A", "4", "22", 0},       {"KGFK", "A ramp", "27R", "9L", 1},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.stand) + " to " + k.runway);
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
         pilotObj.departureAirport = Parser();
-        ASSERT_TRUE(realtaxi::read(cut, "KVRB", &pilotObj.departureAirport));
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
         departFrom(k.stand, k.runway);
         departureWithCrossings();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
@@ -3339,7 +3340,7 @@ TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysO
         for (const auto& c : pilotObj.runwayCrossings) met += c.name + (c.isTakeoffRunwayEntry ? " (entry) " : " ");
         int meetings = 0;
         for (const auto& c : pilotObj.runwayCrossings)
-            if (c.name == "4" || c.name == "22") {
+            if (c.name == k.runway || c.name == k.otherEnd) {
                 ++meetings;
                 EXPECT_EQ(c.name, k.runway) << met;
                 EXPECT_TRUE(c.isTakeoffRunwayEntry) << met;
