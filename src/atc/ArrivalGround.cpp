@@ -28,6 +28,7 @@
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
+#include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {
@@ -160,7 +161,8 @@ bool ArrivalGround_OnLandingRunway(const pilot* f) {
         if (std::strcmp(ends[i].name, slot.name) != 0) continue;
         width = ends[i].width;
         const std::size_t other = i ^ 1u;
-        if (other < ends.size() && ReciprocalRunwayDesignator(ends[i].name) == ends[other].name)
+        if (other < ends.size() && VK::TaxiPath::detail::SameRunwayDesignator(
+                                       ReciprocalRunwayDesignator(ends[i].name).c_str(), ends[other].name))
             lengthNm = geo::FlatDistanceNm(ends[i].lat, ends[i].lon, ends[other].lat, ends[other].lon, ends[i].lat);
         break;
     }
@@ -184,7 +186,8 @@ void ArrivalGround_DropRunwayExitCrossings(pilot* f) {
     bool removed = false;
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].routeIndex > kRunwayExitRouteIndex) continue;
-        if (list[i].name != landed && list[i].name != reciprocal) {
+        if (list[i].name != landed &&
+            !VK::TaxiPath::detail::SameRunwayDesignator(list[i].name.c_str(), reciprocal.c_str())) {
             LogDebug(kTag, "crossing of runway %s at route index %d kept: the runway landed on is %s",
                      list[i].name.c_str(), list[i].routeIndex, landed.c_str());
             continue;

@@ -19,6 +19,7 @@
 #include "base/Random.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
+#include "taxi/TaxiPath.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
@@ -69,7 +70,8 @@ bool StopWithinReachOf(const pilot::runwayCrossing& c, const pilot::runwayCrossi
 }
 
 bool sameRunway(const std::string& a, const std::string& b) {
-    return a == b || ReciprocalRunwayDesignator(a.c_str()) == b;
+    return a == b ||
+           VK::TaxiPath::detail::SameRunwayDesignator(ReciprocalRunwayDesignator(a.c_str()).c_str(), b.c_str());
 }
 
 // The runways of the crossings from the current one that share its bar, for the phrases'

@@ -39,6 +39,11 @@ Offsets OffsetsFrom(double lat, double lon, double endLat, double endLon, double
     return {(dn * std::sin(h) - de * std::cos(h)) * 60.0, (dn * std::cos(h) + de * std::sin(h)) * 60.0};
 }
 
+// True when a and b name the same runway end ("4" and "04" alike).
+bool SameEnd(const std::string& a, const std::string& b) {
+    return VK::TaxiPath::detail::SameRunwayDesignator(a.c_str(), b.c_str());
+}
+
 // The runway's length in nm, from the end that pairs with endIndex; 0 when unknown. The two
 // ends of one runway row sit side by side in the model; the designator test keeps a lone or
 // mismatched neighbour from being taken for the other end.
@@ -48,11 +53,11 @@ double RunwayLengthNm(const Parser& airport, int endIndex) {
     if (other < 0 || other >= static_cast<int>(ends.size())) return 0.0;
     const auto& a = ends[endIndex];
     const auto& b = ends[other];
-    if (VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name) != b.name) {
+    const std::string reciprocal = VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name);
+    if (!SameEnd(reciprocal, b.name)) {
         // Not a pair: look the reciprocal up by name.
         for (const auto& e : ends)
-            if (&e != &a && VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name) == e.name)
-                return geo::FlatDistanceNm(a.lat, a.lon, e.lat, e.lon, a.lat);
+            if (&e != &a && SameEnd(reciprocal, e.name)) return geo::FlatDistanceNm(a.lat, a.lon, e.lat, e.lon, a.lat);
         return 0.0;
     }
     return geo::FlatDistanceNm(a.lat, a.lon, b.lat, b.lon, a.lat);
@@ -66,7 +71,7 @@ std::string Reciprocal(const char* designator) {
 bool IsTakeoff(const pilot* flight, const std::string& name) {
     const std::string dep = flight->departureRunway;
     if (dep.empty() || dep.find_first_not_of(' ') == std::string::npos) return false;
-    return name == dep || name == Reciprocal(flight->departureRunway);
+    return name == dep || SameEnd(name, Reciprocal(flight->departureRunway));
 }
 
 // Route-order key: segment index plus the intersection's fraction along the segment.
@@ -195,7 +200,7 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     const std::string reciprocal = Reciprocal(flight->departureRunway);
     double band = kRunwayBandNm;
     for (const auto& end : flight->departureAirport.runways)
-        if (dep == end.name || reciprocal == end.name) band = RunwayBandNm(end);
+        if (dep == end.name || SameEnd(reciprocal, end.name)) band = RunwayBandNm(end);
     for (std::size_t k = 0; k < list.size(); ++k) {
         Crossing& c = list[k];
         if (!c.isTakeoffRunwayEntry) continue;
@@ -302,7 +307,7 @@ void ClassifyDepartureRunwayPassesAcross(pilot* flight) {
         if (along < -kOverTheEndNm || along > length + kOverTheEndNm) continue;
         Crossing* met = nullptr;
         for (Crossing& c : list) {
-            if (c.name != dep && c.name != reciprocal) continue;
+            if (c.name != dep && !SameEnd(c.name, reciprocal)) continue;
             const bool onStretch = c.routeIndex >= static_cast<int>(from) && c.routeIndex < static_cast<int>(j);
             if (onStretch || geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm) met = &c;
         }
@@ -394,7 +399,7 @@ void DropEntriesOffAnotherRunway(pilot* flight) {
     const std::string reciprocal = Reciprocal(flight->departureRunway);
     double band = kRunwayBandNm;
     for (const auto& end : flight->departureAirport.runways)
-        if (dep == end.name || reciprocal == end.name) band = RunwayBandNm(end);
+        if (dep == end.name || SameEnd(reciprocal, end.name)) band = RunwayBandNm(end);
     auto& list = flight->runwayCrossings;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [flight, band](const Crossing& c) {
@@ -539,7 +544,7 @@ void DropMeetingsClearedWithTheEntry(pilot* flight) {
         const auto named = [&](const Crossing& c) {
             for (int k = first; k < end - 1; ++k)
                 if (list[static_cast<std::size_t>(k)].name == c.name ||
-                    list[static_cast<std::size_t>(k)].name == Reciprocal(c.name.c_str()))
+                    SameEnd(list[static_cast<std::size_t>(k)].name, Reciprocal(c.name.c_str())))
                     return true;
             return false;
         };
@@ -679,7 +684,7 @@ void DetectCrossings(pilot* flight, bool takesOffHere) {
                 continue;
             bool seen = false;
             for (const Crossing& c : list)
-                if (c.routeIndex == static_cast<int>(i) - 1 && (c.name == name || c.name == other)) seen = true;
+                if (c.routeIndex == static_cast<int>(i) - 1 && (c.name == name || SameEnd(c.name, other))) seen = true;
             if (seen) continue;
 
             const double dPerp = (pb.perp - pa.perp) / 60.0;

@@ -168,7 +168,8 @@ int RunwayTraffic_FindOppositeEnd(const Parser& airport, const char* designator,
     const std::string reciprocal = VK::TaxiPath::detail::ReciprocalRunwayDesignator(designator);
     const auto& ends = airport.runways;
     for (std::size_t i = 0; i < ends.size(); ++i)
-        if (!reciprocal.empty() && reciprocal == ends[i].name) return static_cast<int>(i);
+        if (!reciprocal.empty() && VK::TaxiPath::detail::SameRunwayDesignator(reciprocal.c_str(), ends[i].name))
+            return static_cast<int>(i);
     const double wanted = std::fmod(heading + 180.0, 360.0);
     int best = -1;
     double bestDiff = 5.0;

@@ -109,7 +109,10 @@ bool IsDesignatorPairOf(const std::string& name, const char* designator) {
     if (slash == std::string::npos || designator == nullptr || designator[0] == '\0') return false;
     const std::string first = name.substr(0, slash), second = name.substr(slash + 1);
     const std::string own = designator, other = VK::TaxiPath::detail::ReciprocalRunwayDesignator(designator);
-    return (first == own && second == other) || (first == other && second == own);
+    const auto same = [](const std::string& a, const std::string& b) {
+        return VK::TaxiPath::detail::SameRunwayDesignator(a.c_str(), b.c_str());
+    };
+    return (first == own && same(second, other)) || (same(first, other) && second == own);
 }
 
 // The nodes from the search's start to node, in driving order.

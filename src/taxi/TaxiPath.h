@@ -346,6 +346,9 @@ float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, d
                            float* fraction);
 bool IsParkingAreaName(const std::string& name);
 std::string ReciprocalRunwayDesignator(const char* designator);
+// True when a and b name the same runway end, a leading zero aside: the data names a
+// one-digit end either way ("4" or "04", "4L" or "04L"), the reciprocal always with the zero.
+bool SameRunwayDesignator(const char* a, const char* b);
 // Runway frame of the assigned runway (along, cross in metres).
 void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, float* cross);
 // Length of runway end i (the distance to its other end), fallback when it has none.

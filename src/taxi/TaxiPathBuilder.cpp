@@ -477,9 +477,10 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         bool runwayTarget = false;
         if (ctx.mode == HOLD_SHORT && rw.found) {
             const bool noLabel = Empty(ctx.targetLabel);
-            runwayTarget = (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
-                           (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
-                                         ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
+            runwayTarget =
+                (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
+                (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
+                              SameRunwayDesignator(ReciprocalRunwayDesignator(ctx.targetLabel).c_str(), ctx.runway)));
         }
         if (runwayTarget)
             goals = CollectHoldShortGoals(airport, graph, rw, 24);

@@ -74,7 +74,8 @@ public:
         for (std::size_t k = 0; k < airport.runways.size(); ++k) {
             const Parser::runway& end = airport.runways[k];
             if (!Empty(runway) && end.name[0] != '\0' &&
-                (std::strcmp(end.name, runway) == 0 || ReciprocalRunwayDesignator(end.name) == runway))
+                (std::strcmp(end.name, runway) == 0 ||
+                 SameRunwayDesignator(ReciprocalRunwayDesignator(end.name).c_str(), runway)))
                 continue;
             const float fallback = end.displacedThreshold > 300.0f ? end.displacedThreshold : rw.lengthM;
             ends_.push_back(

@@ -253,14 +253,16 @@ void FinalizeTaxiPathResult(const TaxiContext& ctx, TaxiPathResult& result) {
             RunwayExtentM(airport, static_cast<int>(k), r.displacedThreshold > 300.0f ? r.displacedThreshold : 6500.0f);
         // Entering the departure runway is no crossing.
         e.skip = ctx.mode == HOLD_SHORT && assigned && !e.name.empty() &&
-                 (e.name == ctx.runway || e.reciprocal == ctx.runway);
+                 (e.name == ctx.runway || SameRunwayDesignator(e.reciprocal.c_str(), ctx.runway));
         ends.push_back(std::move(e));
     }
     const auto listed = [&](const End& e) {
         if (e.name.empty()) return false;
         for (const TaxiRunwayCrossing& c : result.crossings) {
             if (c.runway[0] == '\0') continue;
-            if (e.name == c.runway || ReciprocalRunwayDesignator(c.runway) == e.name) return true;
+            if (e.name == c.runway ||
+                SameRunwayDesignator(ReciprocalRunwayDesignator(c.runway).c_str(), e.name.c_str()))
+                return true;
         }
         return false;
     };

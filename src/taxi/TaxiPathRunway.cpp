@@ -32,6 +32,14 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
     return out;
 }
 
+bool SameRunwayDesignator(const char* a, const char* b) {
+    const auto number = [](const char* s) {
+        if (s == nullptr) return "";
+        return s[0] == '0' && s[1] >= '0' && s[1] <= '9' ? s + 1 : s;
+    };
+    return std::strcmp(number(a), number(b)) == 0;
+}
+
 void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, float* cross) {
     FrameOf(rw).Project(lat, lon, along, cross);
 }

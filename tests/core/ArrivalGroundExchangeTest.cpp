@@ -1409,4 +1409,44 @@ TEST_F(ArrivalGroundExchangeTest, AnAircraftRolledOnPastTheStopWhereTheWayInBegi
     pipeline.clear();
 }
 
+// A one-digit runway end named without its leading zero ("4", as at Vero Beach): landed on
+// 22 and still on it, the route's meeting with "4" at its start is the runway being left,
+// dropped like one with "22"; another runway met there is kept. Before, 22's other end was
+// taken as "04" only, and the aircraft was told to hold short of the runway it stood on.
+TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnIsLeftWhateverTheSpellingOfItsOtherEnd) {
+    struct Case {
+        const char* landed;
+        std::vector<std::pair<std::string, int>> crossings;  // runway, route index
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {"22", {{"4", 1}, {"11R", 3}}, {3}},
+        {"4", {{"22", 0}, {"4", 2}, {"29L", 4}}, {4}},
+        {"4L", {{"22R", 1}, {"22L", 2}}, {2}},
+        {"22R", {{"4L", 1}, {"4R", 2}}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.landed);
+        CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, c.landed);
+        pilotObj.RunwayArrival.lat = 27.66072f;
+        pilotObj.RunwayArrival.lon = -80.41762f;
+        pilotObj.RunwayArrival.heading = 180.0f;
+        // On the runway, 600 m down its centre line.
+        pilotObj.lat = 27.66072 - 600.0 / 111195.0;
+        pilotObj.lon = -80.41762;
+        pilotObj.runwayCrossings.clear();
+        for (const auto& [name, index] : c.crossings) {
+            pilot::runwayCrossing crossing;
+            crossing.name = name;
+            crossing.routeIndex = index;
+            pilotObj.runwayCrossings.push_back(crossing);
+        }
+        pilotObj.currentCrossingIndex = 0;
+        ArrivalGround_DropRunwayExitCrossings(&pilotObj);
+        std::vector<int> left;
+        for (const auto& crossing : pilotObj.runwayCrossings) left.push_back(crossing.routeIndex);
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest

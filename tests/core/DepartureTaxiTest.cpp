@@ -3535,4 +3535,42 @@ TEST_F(DepartureTaxiTest, ARunwayNumberedByTrueHeadingIsMetOnceAsTheTakeoffEntry
     }
 }
 
+// Painted lines: runway ends named with one digit and no leading zero, 4/22 at Vero Beach,
+// 9L/27R at Grand Forks. Departing from the stands, the runway is met at most once, as the
+// take-off entry of the runway taken off from (a route that ends at the hold line short of
+// it does not meet it). Before, 22's other end was worked out as "04" (27R's as "09L"),
+// never equal to the data's "4": the end "4" was taken for another runway, and the way onto
+// 22 came out as a crossing of runway 4 to be cleared across besides the take-off entry.
+TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysOwnEnd) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char *airport, *stand, *runway, *otherEnd;
+        int meetings;  // with the runway taken off from
+    };
+    const Case cases[] = {
+        {"KVRB", "Apron A", "22", "4", 1},       {"KVRB", "West Hangars", "22", "4", 1},
+        {"KVRB", "Main Terminal", "22", "4", 0}, {"KVRB", "CAX FBO", "22", "4", 0},
+        {"KVRB", "Apron A", "4", "22", 0},       {"KGFK", "A ramp", "27R", "9L", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        departureWithCrossings();
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        std::string met;
+        for (const auto& c : pilotObj.runwayCrossings) met += c.name + (c.isTakeoffRunwayEntry ? " (entry) " : " ");
+        int meetings = 0;
+        for (const auto& c : pilotObj.runwayCrossings)
+            if (c.name == k.runway || c.name == k.otherEnd) {
+                ++meetings;
+                EXPECT_EQ(c.name, k.runway) << met;
+                EXPECT_TRUE(c.isTakeoffRunwayEntry) << met;
+            }
+        EXPECT_EQ(meetings, k.meetings) << met;
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

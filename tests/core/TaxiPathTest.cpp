@@ -544,6 +544,26 @@ TEST(TaxiPath, RailPointsNearTheFirstNodeAndTheParking) {
     EXPECT_EQ(r.points.back().name, "parking");
 }
 
+// The data names a one-digit runway end with or without its leading zero; the reciprocal
+// is always worked out with it. Either spelling is the same end; nothing else is.
+TEST(TaxiPath, RunwayDesignatorsMatchWithOrWithoutALeadingZero) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"4", "04", true},  {"04", "4", true},    {"4L", "04L", true}, {"22", "22", true},    {"", "", true},
+        {"4", "22", false}, {"4L", "04R", false}, {"4", "40", false},  {"04", "40", false},   {"4", "", false},
+        {"10", "1", false}, {"H1", "H01", false}, {nullptr, "", true}, {"4", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detail::SameRunwayDesignator(c.a, c.b), c.same)
+            << (c.a ? c.a : "(null)") << " / " << (c.b ? c.b : "(null)");
+    }
+    EXPECT_TRUE(detail::SameRunwayDesignator(detail::ReciprocalRunwayDesignator("22").c_str(), "4"));
+    EXPECT_TRUE(detail::SameRunwayDesignator(detail::ReciprocalRunwayDesignator("22R").c_str(), "4L"));
+}
+
 }  // namespace
 
 }  // namespace file_TaxiPathTest
