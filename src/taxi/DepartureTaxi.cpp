@@ -3139,6 +3139,13 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     for (std::size_t k = 0; k < count; ++k) {
         if (!offered[k]) continue;
         const Parser::parking& p = airport.parkings[k];
+        // The stand the aircraft already stands on (it rolled off its runway straight onto
+        // it) is no place to taxi to: its route is the one point where the aircraft stands,
+        // and no light leads anywhere.
+        if (geo::FlatMetresF(lat, lon, p.lat, p.lon) <= kStandSnapM) {
+            offered[k] = false;
+            continue;
+        }
         bool lit = false;
         byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
         for (std::size_t j = 0; j < near.size() && !lit; ++j) {

@@ -151,8 +151,8 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
 // airport with a taxi network, a connected taxi node within 130 m: a route ends no farther
 // from the stand; beyond, it would run straight over whatever lies between) and, where
 // that can be told, that a route from the aircraft reaches (ArrivalParkingsReachable), or,
-// where none of them is, that a route reaches from where an aircraft leaves some runway.
-// Always one entry per parking.
+// where none of them is, that a route reaches from where an aircraft leaves some runway;
+// never the one the aircraft already stands on. Always one entry per parking.
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
                                          float heading, int category);
 // Whether the airport lists a parking ground may give an arrival at all: a start location

@@ -1449,4 +1449,74 @@ TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnIsLeftWhateverTheSpellingOfIt
     }
 }
 
+// Flying Cloud (KFCM, a route network): Kilo Lane and the wash bay each end a stub of the
+// network a short way off a runway, and an aircraft that rolls off 28R (18) onto the stub's
+// end stands on the stand. Ground offered that very stand, and its route was the one point
+// where the aircraft stood: no light led anywhere. From there every stand offered is one
+// the lights lead to, and without a stand given the lights lead to the nearest offered.
+TEST_F(ArrivalGroundExchangeTest, NoStandIsOfferedWhereTheAircraftAlreadyStands) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "KFCM", &m));
+    struct Case {
+        const char* runway;
+        double lat, lon;  // where it left the runway, on the stand
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"28R", 44.831192, -93.460786, "Kilo Lane"},
+        {"18", 44.822453, -93.456793, "Wash bay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.runway) + " onto " + c.stand);
+        const auto end = std::find_if(m.runways.begin(), m.runways.end(),
+                                      [&](const Parser::runway& e) { return e.name == std::string(c.runway); });
+        ASSERT_NE(end, m.runways.end());
+        const auto place = [&]() {
+            pilotObj.arrivalAirport = m;
+            pilotObj.departureAirport = Parser();
+            CopyText(pilotObj.RunwayArrival.name, end->name);
+            pilotObj.RunwayArrival.lat = end->lat;
+            pilotObj.RunwayArrival.lon = end->lon;
+            pilotObj.RunwayArrival.heading = end->heading;
+            pilotObj.RunwayParking = pilot::runwayInfo();
+            pilotObj.finalParkingName.clear();
+            pilotObj.lat = c.lat;
+            pilotObj.lon = c.lon;
+            pilotObj.heading = end->heading;
+            pilotObj.targetRunwayVacated = 1;
+        };
+        place();
+        std::vector<bool> offered(m.parkings.size(), false);
+        for (int category = -1; category <= SUPER; ++category) {
+            const std::vector<bool> given =
+                ArrivalParkingsOffered(m, c.runway, pilotObj.lat, pilotObj.lon, TrueHeadingOf(&pilotObj), category);
+            ASSERT_EQ(given.size(), offered.size());
+            for (std::size_t k = 0; k < given.size(); ++k) offered[k] = offered[k] || given[k];
+        }
+        int routes = 0;
+        for (std::size_t k = 0; k < m.parkings.size(); ++k) {
+            const Parser::parking& p = m.parkings[k];
+            if (p.name == c.stand) {
+                EXPECT_FALSE(offered[k]) << "the stand it stands on";
+            }
+            if (!offered[k]) continue;
+            place();
+            ArrivalGround_TakeParking(&pilotObj, p);
+            ArrivalGround_BuildRoute(&pilotObj);
+            const bool reached =
+                pilotObj.taxiPoints.size() >= 2 &&
+                geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, p.lat, p.lon) < 3.0f;
+            EXPECT_TRUE(reached) << "offered " << p.name << ", a route of " << pilotObj.taxiPoints.size() << " points";
+            ++routes;
+        }
+        EXPECT_GT(routes, 0);
+        // No stand given: the nearest offered, and lights that lead there.
+        place();
+        ArrivalGround_BuildRoute(&pilotObj);
+        EXPECT_GE(pilotObj.taxiPoints.size(), 2u);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest
