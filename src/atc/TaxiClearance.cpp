@@ -21,6 +21,7 @@
 #include "radio/Frequencies.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
+#include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {
@@ -208,27 +209,12 @@ void RouteForClearance(pilot* f) {
 }  // namespace
 
 std::string ReciprocalRunwayDesignator(const char* designator) {
+    // A name that does not begin with a runway number has no other end here.
     if (designator == nullptr) return "";
     const char* p = designator;
     while (*p == ' ') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return "";
-    const int n = std::atoi(p);
-    if (n <= 0) return "";
-    int reciprocal = (n + 18) % 36;
-    if (reciprocal == 0) reciprocal = 36;
-    // L and R swap; C, and T (numbered by its true heading), stay.
-    char side = 0;
-    for (const char* q = p; *q; ++q)
-        if (*q == 'L' || *q == 'R' || *q == 'C' || *q == 'T') {
-            side = *q == 'L' ? 'R' : *q == 'R' ? 'L' : *q;
-            break;
-        }
-    char out[8];
-    if (side)
-        std::snprintf(out, sizeof out, "%02d%c", reciprocal, side);
-    else
-        std::snprintf(out, sizeof out, "%02d", reciprocal);
-    return out;
+    if (!std::isdigit(static_cast<unsigned char>(*p)) || std::atoi(p) <= 0) return "";
+    return VK::TaxiPath::detail::ReciprocalRunwayDesignator(designator);
 }
 
 namespace {
