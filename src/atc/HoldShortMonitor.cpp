@@ -39,15 +39,16 @@ bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
 // reach the crossing is asked for from (30 m past the stop along the lights), within a
 // taxiway's half width of them, on the stop's side of the runway and off its pavement (half
 // its width and the few metres for the reference point; the wide band without a width). One
-// still rolling is left to the uncleared entry's call as before; the take-off runway's entry
-// keeps its own holding point.
+// still rolling is left to the uncleared entry's call as before. The take-off runway's entry
+// is held short of the same way: its bar is the holding point, which may lie too far from the
+// threshold for the holding point's radius to find an aircraft stopped past it.
 constexpr double kRolledPastReachNm = 30.0 / 1852.0;
 constexpr double kNearTheLightsNm = 10.0 / 1852.0;
 constexpr float kStoppedMps = 2.0f;
 constexpr double kSameEndDeg = 1e-4;
 
 bool RolledPastTheStopShortOfTheRunway(const pilot* f, const pilot::runwayCrossing& c) {
-    if (c.isTakeoffRunwayEntry || f->speed > kStoppedMps) return false;
+    if (f->speed > kStoppedMps) return false;
     const int count = static_cast<int>(taxiGuide.size());
     if (c.guideIndex < 0 || c.guideIndex + 1 >= count) return false;
     const auto perpOf = [&](double lat, double lon) {

@@ -3573,4 +3573,119 @@ TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysO
     }
 }
 
+namespace {
+
+// The point alongM metres along the lights from guide point `from` (behind it along the
+// first leg when negative), sideM metres to the left of them.
+pilot::linePoint alongTheLightsFrom(int from, double alongM, double sideM) {
+    const double perM = 1.0 / geo::kMetresPerDegreeNm;
+    const double cosLat = geo::CosDeg(taxiGuide[static_cast<std::size_t>(from)].lat);
+    std::size_t k = static_cast<std::size_t>(from);
+    double left = alongM;
+    for (; k + 2 < taxiGuide.size(); ++k) {
+        const double leg =
+            geo::FlatMetresF(taxiGuide[k].lat, taxiGuide[k].lon, taxiGuide[k + 1].lat, taxiGuide[k + 1].lon, cosLat);
+        if (left <= leg) break;
+        left -= leg;
+    }
+    const pilot::linePoint& a = taxiGuide[k];
+    const pilot::linePoint& b = taxiGuide[k + 1];
+    const double north = (b.lat - a.lat) / perM, east = (b.lon - a.lon) / perM * cosLat;
+    const double len = std::hypot(north, east);
+    const double un = north / len, ue = east / len;
+    pilot::linePoint p;
+    p.lat = a.lat + (un * left + ue * sideM) * perM;
+    p.lon = a.lon + (ue * left - un * sideM) * perM / cosLat;
+    return p;
+}
+
+}  // namespace
+
+// RAF Lyneham (the world's data, a network of painted lines alone): from Herc Ramp 1, pushed
+// back, the lights to 24 lead onto it where its taxiway meets it by the threshold, and their
+// stop at its bar is the holding point: the entry needs no clearance of its own. That bar
+// lies 280 m from the runway's end, beyond the radius the holding point is otherwise found in.
+// An aircraft that rolled on past the bar while the radio was busy and stopped short of 24
+// was never at its holding point once the radio was free: no take-off to ask for. Now,
+// stopped on the lights before 24 within the reach a request is offered from, it holds there
+// and is at its holding point; still rolling, off the lights, behind the bar or on 24's
+// pavement it is not, and nothing is said to one that stopped.
+TEST_F(DepartureTaxiTest, AnAircraftRolledOnPastTheDepartureRunwaysBarIsAtItsHoldingPoint) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EGDL", &pilotObj.departureAirport));
+    departFrom("Herc Ramp 1", "24");
+    pushBack(30.0);
+    departureWithCrossings();
+    auto& crossings = pilotObj.runwayCrossings;
+    const auto entry = std::find_if(crossings.begin(), crossings.end(),
+                                    [](const pilot::runwayCrossing& c) { return c.isTakeoffRunwayEntry; });
+    ASSERT_NE(entry, crossings.end());
+    pilot::runwayCrossing& c = *entry;
+    ASSERT_FALSE(TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&pilotObj, c)) << "the bar is the holding point";
+    ASSERT_GE(c.guideIndex, 0);
+    for (auto& earlier : crossings) {
+        if (&earlier == &c) break;
+        earlier.crossingCleared = earlier.vacatedReported = true;
+    }
+    pilotObj.currentCrossingIndex = static_cast<int>(&c - crossings.data());
+    const Parser::runway& r24 = end("24");
+    const Parser::runway& r06 = end("06");
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+
+    const auto offCentreLineM = [&](const pilot::linePoint& p) {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(r24.lat, r24.lon, p.lat, p.lon, geo::kNmPerDegree),
+                                   r24.heading) *
+               geo::kMetresPerNm;
+    };
+    const double barSide = offCentreLineM(taxiGuide[static_cast<std::size_t>(c.guideIndex)]);
+    double onPavementM = 0.0;  // along the lights from the bar, 5 m onto 24's pavement
+    while (onPavementM < 150.0 && !onRunwayPavement(r24, r06, alongTheLightsFrom(c.guideIndex, onPavementM, 0.0).lat,
+                                                    alongTheLightsFrom(c.guideIndex, onPavementM, 0.0).lon))
+        onPavementM += 1.0;
+    ASSERT_LT(onPavementM, 150.0);
+    onPavementM += 5.0;
+
+    struct Case {
+        const char* what;
+        double alongM, sideM;
+        float speed;  // m/s
+        bool holds;
+    };
+    const Case cases[] = {
+        {"at the bar", 0.0, 0.0, 0.0f, true},
+        {"rolled 10 m on, stopped", 10.0, 0.0, 0.0f, true},
+        {"rolled 25 m on, stopped 4 m beside the lights", 25.0, -4.0, 0.5f, true},
+        {"rolled 20 m on, still rolling", 20.0, 0.0, 5.0f, false},
+        {"15 m behind the bar", -15.0, 0.0, 0.0f, false},
+        {"15 m on, 15 m beside the lights", 15.0, 15.0, 0.0f, false},
+        {"on 24's pavement, stopped", onPavementM, 0.0, 0.0f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.holdShortReached = false;
+        c.approachConf = true;
+        pilotObj.isOnHoldingPoint = 0;
+        pilotObj.isRadioBusy = 0;
+        pipeline.clear();
+        const pilot::linePoint p = alongTheLightsFrom(c.guideIndex, k.alongM, k.sideM);
+        pilotObj.lat = p.lat;
+        pilotObj.lon = p.lon;
+        pilotObj.speed = k.speed;
+        const double off = offCentreLineM(p);
+        if (k.holds) {
+            ASSERT_GT(off * barSide, 0.0) << "on the bar's side";
+            ASSERT_GT(std::fabs(off), r24.width / 2.0 + 3.0) << "off the pavement";
+            ASSERT_GT(TaxiDistanceNm(p.lat, p.lon, r24.lat, r24.lon), 0.1) << "beyond the holding point's radius";
+        }
+        CheckIsOnHoldShortRunway(&pilotObj);
+        EXPECT_EQ(c.holdShortReached, k.holds) << off << " m off the centre line";
+        EXPECT_EQ(pilotObj.isOnHoldingPoint, k.holds ? 1 : 0);
+        EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
+    }
+    pipeline.clear();
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -3180,4 +3180,67 @@ TEST(RealAirportsScenario, OffCairns15AUserWhoRolledOnPastTheStopAsksToCrossWher
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
 }
 
+// Livermore (X-Plane 12 layout), as above: across 07L the lights end at 07R's hold line, 37 m
+// north of its centre line (the runway is 23 m wide) beside its threshold: the holding point.
+// A user who stops there and reports 07L vacated rolls on 15 m towards 07R, to 22 m off its
+// centre line (off its pavement), and stops: while his report and ground's answer play, or
+// while ground's hand-off to the tower waits for his readback. Either way ground hands him to
+// the tower, which he asks for the take-off from where he stopped and which clears it, and
+// nobody calls him onto 07R uncleared.
+TEST(RealAirportsScenario, AtLivermoreAUserWhoRolledOnPast07RsHoldLineWhileTheRadioWasBusyIsClearedForTakeoff) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const LatLon holdLine{37.692866, -121.825026}, rolledTo{37.692731, -121.825026};
+    const std::string vacated = "click-text \"^Report runway 07L vacated$\" within 30\n";
+    const std::string rollOn =
+        "taxi-to " + std::to_string(rolledTo.first) + " " + std::to_string(rolledTo.second) + " 6\n";
+    // Ground's words vary ("contact tower on", "tower now on", ...); the readback's do not.
+    const std::string handOff = "ower (now )?on one one eight decimal one zero zero";
+    const std::string readBackWords = "Contact tower on one one eight decimal one zero zero";
+    struct Case {
+        const char* what;
+        std::string atTheHoldLine;
+    };
+    const Case cases[] = {
+        {"rolled on while reporting 07L vacated",
+         vacated + rollOn + "expect speech \"^" + readBackWords + " , " + kVfrCallsign + " \\.$\" within 90\n"},
+        {"rolled on while the hand-off awaited the readback",
+         vacated + "answer-readbacks off\nexpect speech \"" + handOff + "\" within 90\n" + rollOn +
+             "click-text \"^Readback$\" within 60\nanswer-readbacks on\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto& [work, root, built] = cutRoot("realrolledhp-klvk", {"KLVK", "KHWD"}, kSpeechNoSidStar);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const std::string scenario = testsupport::writeFile(
+            work, "klvk.scn",
+            scenarioOpening("37.6957902 -121.8220548 269.01", "070", "8", "1,1", "121600", "KLVK") +
+                vfrCleared("KHWD", "45", "07R") + taxiHeldShort("[Hh]old short runway zero seven left") +
+                crossingCleared("cross runway 07L", "zero seven left") + "seconds 2\nfollow-lights 15 within 600\n" +
+                k.atTheHoldLine + R"scn(seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118100
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+        const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+        const std::string end = run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+        ASSERT_EQ(run.exitCode, 0) << end;
+        EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos) << end;
+
+        // The lights ended at the hold line; the user stopped 15 m past it, short of 07R's
+        // pavement, before the hand-off was read back.
+        const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+        ASSERT_EQ(stops.size(), 2u) << end;
+        EXPECT_LT(metresBetween(stops[1], holdLine), 2.0) << "the lights end at 07R's hold line";
+        const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KLVK");
+        ASSERT_TRUE(ends.count("07R"));
+        EXPECT_GT(std::fabs(northOf(ends.at("07R"), rolledTo)), 22.86 / 2.0 + 3.0) << "off 07R's pavement";
+        EXPECT_NEAR(metresBetween(holdLine, rolledTo), 15.0, 1.0);
+        const std::size_t stopped = run.output.find("taxi-to: stopped at the point");
+        const std::size_t readBack = run.output.find("] " + readBackWords);
+        ASSERT_NE(stopped, std::string::npos) << end;
+        ASSERT_NE(readBack, std::string::npos) << end;
+        EXPECT_LT(stopped, readBack) << end;
+    }
+}
+
 }  // namespace file_RealAirportsScenarioTest
