@@ -3180,13 +3180,13 @@ TEST(RealAirportsScenario, OffCairns15AUserWhoRolledOnPastTheStopAsksToCrossWher
     EXPECT_EQ(run.output.find("not authorized to cross"), std::string::npos);
 }
 
-// Livermore (X-Plane 12 layout), as above: across 07L the lights end at 07R's hold line, 37 m
-// north of its centre line (the runway is 23 m wide) beside its threshold: the holding point.
-// A user who stops there and reports 07L vacated rolls on 15 m towards 07R, to 22 m off its
-// centre line (off its pavement), and stops: while his report and ground's answer play, or
-// while ground's hand-off to the tower waits for his readback. Either way ground hands him to
-// the tower, which he asks for the take-off from where he stopped and which clears it, and
-// nobody calls him onto 07R uncleared.
+// Livermore (X-Plane 12 layout), from the north-west apron as before: across 07L the lights
+// end at 07R's hold line, 37 m north of its centre line (the runway is 23 m wide) beside its
+// threshold: the holding point. A user who stops there and reports 07L vacated rolls on 15 m
+// towards 07R, to 22 m off its centre line (off its pavement), and stops: while his report and
+// ground's answer play, or while ground's hand-off to the tower waits for his readback. Either
+// way ground hands him to the tower, which he asks for the take-off from where he stopped and
+// which clears it, and nobody calls him onto 07R uncleared.
 TEST(RealAirportsScenario, AtLivermoreAUserWhoRolledOnPast07RsHoldLineWhileTheRadioWasBusyIsClearedForTakeoff) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const LatLon holdLine{37.692866, -121.825026}, rolledTo{37.692731, -121.825026};
