@@ -35,8 +35,7 @@ void DetectRunwayCrossingsOnTheWayIn(pilot* flight);
 void CheckIsOnHoldShortRunway(pilot* flight);
 
 // The runway of the departure airport the aircraft stands on, by the end its heading points
-// along (where runways cross, the one it is lined up along); endIndex -1 and an empty
-// designator when none.
+// along; endIndex -1 and an empty designator when none.
 struct AircraftOnRunway {
     bool found = false;
     int endIndex = -1;
