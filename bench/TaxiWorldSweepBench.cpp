@@ -29,7 +29,9 @@
 //     onto it and runs along it, to its end or a turn pad beside it, enters it), with no
 //     crossing ground clears there (ownRunwayCrossed); apart, those crossing it with such a
 //     crossing to a holding point on the far side (ownRunwayCrossedCleared), and of those the
-//     ones whose runway end has a holding point on the near side as well (ownRunwayCrossedNearBar);
+//     ones whose runway end has a holding point on the near side as well (ownRunwayCrossedNearBar;
+//     a hold line nearer another runway's centre line, as the other one's line between two
+//     parallels, holds short of that runway and is none of this end's);
 //   - later meetings riding on an earlier clearance: a route that meets a runway, leaves it
 //     and meets it again where the crossings, classified as ground classifies them, give the
 //     later meeting no clearance of its own (meetingsRiding);
@@ -414,6 +416,21 @@ void frame(const Parser::runway& e, double lat, double lon, double* along, doubl
     const double h = e.heading * kPi / 180.0;
     *along = n * std::cos(h) + ea * std::sin(h);
     *cross = ea * std::cos(h) - n * std::sin(h);
+}
+
+// Whether a point lies nearer the centre line of another runway than that of the runway whose
+// first end is `own`: a hold line of that other runway.
+bool nearerAnotherRunway(const Parser& m, std::size_t own, double lat, double lon) {
+    const auto& e = m.runways;
+    const auto metresFrom = [&](std::size_t i) {
+        float fraction = 0.0f;
+        return VK::TaxiPath::detail::PointToSegmentMeters(e[i].lat, e[i].lon, e[i + 1].lat, e[i + 1].lon, lat, lon,
+                                                          &fraction);
+    };
+    const float ownM = metresFrom(own);
+    for (std::size_t i = 0; i + 1 < e.size(); i += 2)
+        if (i != own && metresFrom(i) < ownM) return true;
+    return false;
 }
 
 // The path a pilot drives: the aircraft, then the route's points.
@@ -1023,7 +1040,10 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 for (std::size_t k = 0; k + 1 < targets.size(); ++k) {
                     double along, cross;
                     frame(a, targets[k].lat, targets[k].lon, &along, &cross);
-                    if (cross * cross0 > 0.0 && std::fabs(cross) > std::max(5.0, a.width / 2.0)) nearBar = true;
+                    if (cross * cross0 > 0.0 && std::fabs(cross) > std::max(5.0, a.width / 2.0) &&
+                        !nearerAnotherRunway(model, static_cast<std::size_t>(&a - model.runways.data()), targets[k].lat,
+                                             targets[k].lon))
+                        nearBar = true;
                 }
                 ++total->departureRunwayCrossedCleared;
                 if (nearBar) ++total->departureRunwayCrossedNearBar;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -194,46 +195,70 @@ void CheckIsOnHoldShortRunway(pilot* f) {
     }
 }
 
+namespace {
+
+// How far the aircraft's heading turns from runway pair i's nearer direction (0 to 90
+// degrees) when it stands on that runway's pavement; a negative number when it does not.
+double TurnFromRunwayStoodOn(const std::vector<Parser::runway>& ends, std::size_t i, double lat, double lon,
+                             float heading) {
+    const auto& e = ends[i];
+    const double cosLat = geo::CosDeg(lat);
+    const double h = e.heading * geo::kDegToRad;
+    const auto alongFromEnd = [&](double pLat, double pLon) {
+        return ((pLat - e.lat) * std::cos(h) + (pLon - e.lon) * cosLat * std::sin(h)) * 60.0;
+    };
+    const double dn = lat - e.lat, de = (lon - e.lon) * cosLat;
+    const double perp = (dn * std::sin(h) - de * std::cos(h)) * 60.0;
+    const double along = alongFromEnd(lat, lon);
+    const double halfWidth =
+        std::isfinite(e.width) && e.width > 0.0f ? 0.5 * e.width / 1852.0 + kPastEdgeNm : kOnRunwayBandNm;
+    const double length = alongFromEnd(ends[i + 1].lat, ends[i + 1].lon);
+    const double before = length > 0.0 ? kPastEndNm : kFixedBeforeNm;
+    const double beyond = length > 0.0 ? length + kPastEndNm : kFixedBeyondNm;
+    if (std::fabs(perp) > halfWidth || along < -before || along > beyond) return -1.0;
+    const double diff = std::fabs(std::remainder(heading - e.heading, 180.0));
+    return std::isfinite(diff) ? diff : 90.0;
+}
+
+}  // namespace
+
 AircraftOnRunway DetectAircraftOnRunway(pilot* f) {
     AircraftOnRunway result;
     if (f == nullptr) return result;
     const auto& ends = f->departureAirport.runways;
     if (ends.size() < 2) return result;
     const float heading = DataRefs_ReadFloat(acfHeadingRef, f->heading);
-    const double cosLat = geo::CosDeg(f->lat);
+    // Where runways cross, the aircraft stands on each: it is on the one it is lined up
+    // along (the first listed when it points along none better).
+    std::size_t best = ends.size();
+    double bestTurn = 0.0;
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
-        const auto& e = ends[i];
-        const double h = e.heading * geo::kDegToRad;
-        const auto alongFromEnd = [&](double lat, double lon) {
-            return ((lat - e.lat) * std::cos(h) + (lon - e.lon) * cosLat * std::sin(h)) * 60.0;
-        };
-        const double dn = f->lat - e.lat, de = (f->lon - e.lon) * cosLat;
-        const double perp = (dn * std::sin(h) - de * std::cos(h)) * 60.0;
-        const double along = alongFromEnd(f->lat, f->lon);
-        const double halfWidth =
-            std::isfinite(e.width) && e.width > 0.0f ? 0.5 * e.width / 1852.0 + kPastEdgeNm : kOnRunwayBandNm;
-        const double length = alongFromEnd(ends[i + 1].lat, ends[i + 1].lon);
-        const double before = length > 0.0 ? kPastEndNm : kFixedBeforeNm;
-        const double beyond = length > 0.0 ? length + kPastEndNm : kFixedBeyondNm;
-        if (std::fabs(perp) > halfWidth || along < -before || along > beyond) continue;
-        double diff = std::fmod(heading - e.heading, 360.0);
-        if (diff > 180.0) diff -= 360.0;
-        if (diff < -180.0) diff += 360.0;
-        result.found = true;
-        result.endIndex = static_cast<int>(std::fabs(diff) <= 90.0 ? i : i + 1);
-        CopyText(result.designator, 5, ends[result.endIndex].name);
-        return result;
+        const double turn = TurnFromRunwayStoodOn(ends, i, f->lat, f->lon, heading);
+        if (turn < 0.0 || (best < ends.size() && !(turn < bestTurn))) continue;
+        best = i;
+        bestTurn = turn;
     }
+    if (best == ends.size()) return result;
+    double diff = std::fmod(heading - ends[best].heading, 360.0);
+    if (diff > 180.0) diff -= 360.0;
+    if (diff < -180.0) diff += 360.0;
+    result.found = true;
+    result.endIndex = static_cast<int>(std::fabs(diff) <= 90.0 ? best : best + 1);
+    CopyText(result.designator, 5, ends[result.endIndex].name);
     return result;
 }
 
 bool AircraftOnDepartureRunway(pilot* f) {
-    const AircraftOnRunway on = DetectAircraftOnRunway(f);
-    if (!on.found) return false;
+    if (f == nullptr) return false;
     const char* departure = f->RunwayDeparture.name;
-    if (departure[0] == '\0') return true;
+    if (departure[0] == '\0') return DetectAircraftOnRunway(f).found;
+    // The departure runway itself is looked at: where another runway crosses it, the aircraft
+    // stands on both.
     const auto& ends = f->departureAirport.runways;
-    const std::size_t end = static_cast<std::size_t>(on.endIndex), other = end ^ 1u;
-    if (on.endIndex < 0 || other >= ends.size()) return false;
-    return std::strcmp(ends[end].name, departure) == 0 || std::strcmp(ends[other].name, departure) == 0;
+    const float heading = DataRefs_ReadFloat(acfHeadingRef, f->heading);
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+        if ((std::strcmp(ends[i].name, departure) == 0 || std::strcmp(ends[i + 1].name, departure) == 0) &&
+            TurnFromRunwayStoodOn(ends, i, f->lat, f->lon, heading) >= 0.0)
+            return true;
+    return false;
 }

@@ -11,9 +11,11 @@
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/TaxiClearance.h"
+#include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/Random.h"
 #include "radio/ATCPipeline.h"
+#include "taxi/TaxiRoute.h"
 
 namespace file_TaxiClearanceTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
 
@@ -408,8 +410,10 @@ TEST_F(TaxiClearanceTest, RequestPhrasesAndTheFlowBeforeGroundAnswers) {
 
 // Only the departure runway is the runway the aircraft is already at: standing on another
 // runway's pavement (a stand on an old runway) it still has to taxi, while on the departure
-// runway, facing either way, it is lined up. Runway 09/27 runs 2 nm east-west through the
-// airport's point, 27's threshold 1 nm east; the old runway 18/36 runs north-south 3 nm east.
+// runway, facing either way, it is lined up, also where another runway listed before it
+// crosses it. Runway 09/27 runs 2 nm east-west through the airport's point, 27's threshold
+// 1 nm east; 04/22, listed first, crosses it 0.5 nm east; the old runway 18/36 runs
+// north-south 3 nm east.
 TEST_F(TaxiClearanceTest, OnlyTheDepartureRunwayCountsAsBeingAtTheRunway) {
     const auto east = [](double nm) { return kAirportLon + nm / 60.0 / 0.6756; };  // cos(47.45)
     const auto end = [](const char* name, double lat, double lon, float heading, float width) {
@@ -422,6 +426,8 @@ TEST_F(TaxiClearanceTest, OnlyTheDepartureRunwayCountsAsBeingAtTheRunway) {
         return r;
     };
     pilotObj.departureAirport.runways = {
+        end("04", kAirportLat - 0.3 / 60.0, east(0.2), 45.0f, 45.0f),
+        end("22", kAirportLat + 0.3 / 60.0, east(0.8), 225.0f, 45.0f),
         end("27", kAirportLat, east(1.0), 270.0f, 45.0f),
         end("09", kAirportLat, east(-1.0), 90.0f, 45.0f),
         end("36", kAirportLat - 0.5 / 60.0, east(3.0), 0.0f, 30.0f),
@@ -444,6 +450,9 @@ TEST_F(TaxiClearanceTest, OnlyTheDepartureRunwayCountsAsBeingAtTheRunway) {
         {"on an old runway, no departure runway chosen", "", 3.0, 0.0, 0.0f, false, true},
         {"on an old runway, started on the departure runway", "27", 3.0, 0.0, 0.0f, true, true},
         {"off every runway", "27", 0.0, 0.3, 270.0f, false, false},
+        {"where a runway crosses the departure runway, lined up", "27", 0.5, 0.0, 270.0f, false, true},
+        {"where a runway crosses the departure runway, facing along that one", "09", 0.5, 0.0, 225.0f, false, true},
+        {"on the crossing runway only", "27", 0.7, 0.2, 45.0f, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -460,6 +469,37 @@ TEST_F(TaxiClearanceTest, OnlyTheDepartureRunwayCountsAsBeingAtTheRunway) {
         pilotObj.startedOnRunway = c.startedOnRunway;
         pilotObj.isOnHoldingPoint = 0;
         EXPECT_EQ(DepartureTaxi_AlreadyAtRunway(&pilotObj), c.atRunway);
+    }
+}
+
+// Where two runways cross, the aircraft stands on both: the runway it is on is the one it is
+// lined up along, whichever the airport lists first, and the end its heading points to.
+// Runway 04/22, listed first, crosses 09/27 at the airport's point; each is 45 m wide.
+TEST_F(TaxiClearanceTest, WhereRunwaysCrossTheRunwayStoodOnIsTheOneLinedUpAlong) {
+    const auto end = [](const char* name, double northNm, double eastNm, float heading) {
+        Parser::runway r;
+        CopyText(r.name, sizeof r.name, name);
+        r.lat = static_cast<float>(kAirportLat + northNm / 60.0);
+        r.lon = static_cast<float>(kAirportLon + eastNm / 60.0 / 0.6756);  // cos(47.45)
+        r.heading = heading;
+        r.width = 45.0f;
+        return r;
+    };
+    pilotObj.departureAirport.runways = {end("04", -0.5, -0.5, 45.0f), end("22", 0.5, 0.5, 225.0f),
+                                         end("27", 0.0, 1.0, 270.0f), end("09", 0.0, -1.0, 90.0f)};
+    const std::pair<float, const char*> cases[] = {
+        {270.0f, "27"}, {90.0f, "09"},  {45.0f, "04"},  {225.0f, "22"},
+        {255.0f, "27"}, {240.0f, "22"}, {247.5f, "22"},  // halfway between: the first listed
+    };
+    pilotObj.lat = kAirportLat;
+    pilotObj.lon = kAirportLon;
+    for (const auto& [heading, designator] : cases) {
+        SCOPED_TRACE(heading);
+        pilotObj.heading = heading;
+        DataRefs_WriteFloat(acfHeadingRef, heading);  // the simulator's heading, where it is read
+        const AircraftOnRunway on = DetectAircraftOnRunway(&pilotObj);
+        EXPECT_TRUE(on.found);
+        EXPECT_STREQ(on.designator, designator);
     }
 }
 

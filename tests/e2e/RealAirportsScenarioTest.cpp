@@ -3241,6 +3241,43 @@ expect text "cleared for takeoff" within 60
         ASSERT_NE(readBack, std::string::npos) << end;
         EXPECT_LT(stopped, readBack) << end;
     }
+
+// Bradley (KBDL): 06/24, listed first, crosses 19 some 80 m past 19's threshold. A pilot
+// lined up on 19 there, 60 m past its threshold, stands on both runways. Filing opened the
+// runway dialog on "On Runway 24", the only runway offered; delivery cleared the flight from
+// runway 24 and the tower had the pilot report ready at 24 and cleared him for take-off from
+// it, while he rolled down 19. The dialog now offers 19, the runway he is lined up along,
+// and every call names it, through the take-off to the hand-off after it.
+TEST(RealAirportsScenario, LinedUpOnBradley19WhereRunway24CrossesItTheFlightDepartsFrom19) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realcross-kbdl", {"KBDL", "KHFD"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string scenario = testsupport::writeFile(
+        work, "kbdl.scn",
+        scenarioOpening("41.94489612 -72.67987088 179.04", "", "", "1,1", "121750", "KBDL") +
+            "type KHFD\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\nclick-text \"^VFR$\"\n"
+            "click-text \"^Insert Flightplan$\"\nexpect text \"^On Runway 19$\" within 60\n"
+            "click-text \"^Confirm$\" within 60\nanswer-readbacks on\n"
+            "expect speech \"[Rr]eadback correct\" within 90\nseconds 2\n"
+            "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120300\nseconds 2\n"
+            "click-text \"^Request takeoff$\" within 30\n"
+            "expect speech \"cleared for takeoff\" within 90\n"
+            // Down 19 from where it stands, and up along its heading.
+            "fly-to 41.94400000 -72.67985000 180 10 within 120\n"
+            "fly-to 41.93700000 -72.67970000 180 70 within 120\n"
+            "fly-to 41.90000000 -72.67900000 2500 100 within 300\n"
+            "expect speech \"(contact|switch to) .* on one two seven decimal eight zero zero\" within 120\n");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string said = spokenLines(run.output);
+    EXPECT_EQ(said.find("two four"), std::string::npos) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex("[Rr]unway one niner +departure"))) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex("Tower, .*runway one niner .*ready"))) << said;
+    EXPECT_TRUE(std::regex_search(
+        said, std::regex("[Rr]unway one niner [ ,'a-z]*cleared for takeoff|cleared for takeoff runway one niner")))
+        << said;
+    EXPECT_NE(phases(testsupport::readFile(root + "/Log.txt")).find("HOLDING_POINT TAKEOFF_CLEARED ENROUTE"),
+              std::string::npos);
 }
 
 }  // namespace file_RealAirportsScenarioTest
