@@ -3035,6 +3035,10 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     // the arrival search does: a stand none of their parts holds gets no lights from here,
     // however any runway's exits join it.
     bool startsWhereItStands = !joined.empty();
+    // One on its runway with nodes near it has its route begin at the runway's exits (or the
+    // nodes the arrival search takes there): the parts of those are the ones it joins, and a
+    // stand none of them holds gets no lights from here either.
+    bool startsAtItsExits = false;
     if (startsWhereItStands && rw.found) {
         float along = 0.0f, cross = 0.0f;
         detail::RunwayFrame(rw, lat, lon, &along, &cross);
@@ -3043,8 +3047,16 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
             const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
             if (width > 0.0f) onRunwayM = std::min(onRunwayM, width / 2.0f);
         }
-        if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= onRunwayM)
+        if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= onRunwayM) {
             startsWhereItStands = false;
+            const auto starts = detail::ArrivalStartsOnRunway(airport, graph, rw, runway, along, lat, lon, heading);
+            if (!starts.empty()) {
+                joined.clear();
+                for (const auto& s : starts)
+                    if (s.node >= 0 && s.node < n) joined.insert(part[s.node]);
+                startsAtItsExits = !joined.empty();
+            }
+        }
     }
     if (joined.empty() && rw.found) {
         for (int i = 0; i < n; ++i) {
@@ -3098,7 +3110,7 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
         }
     };
     if (!joined.empty()) tell();
-    if (!orFromAnyRunway || startsWhereItStands) return reachable;
+    if (!orFromAnyRunway || startsWhereItStands || startsAtItsExits) return reachable;
     for (std::size_t k = 0; k < reachable.size(); ++k)
         if (reachable[k] && (asked == nullptr || (k < asked->size() && (*asked)[k]))) return reachable;
     reachable.clear();

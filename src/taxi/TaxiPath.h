@@ -455,6 +455,13 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidatesAmong(const Parser& airport,
 // are the starts (the way in crosses it).
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount);
+// The nodes an arrival whose aircraft stands on its landing runway, at along metres from its
+// end, starts from: the exits ahead; past the last of them, those behind; where the runway
+// has none, the nodes nearest the aircraft. Empty when the budget ran out.
+std::vector<TaxiNodeCandidate> ArrivalStartsOnRunway(const Parser& airport, const TaxiGraph& graph,
+                                                     const TaxiRunwayRef& rw, const char* runway, float along,
+                                                     double lat, double lon, float heading,
+                                                     WorkBudget* budget = nullptr);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,
                                                      const TaxiRunwayRef& rw, int maxCount);
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,

@@ -363,6 +363,18 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 
 }  // namespace
 
+std::vector<TaxiNodeCandidate> ArrivalStartsOnRunway(const Parser& airport, const TaxiGraph& graph,
+                                                     const TaxiRunwayRef& rw, const char* runway, float along,
+                                                     double lat, double lon, float heading, WorkBudget* budget) {
+    auto starts = ExitsAhead(airport, graph, rw, runway, along, budget);
+    const auto spent = [budget]() { return budget != nullptr && budget->Reached(); };
+    // Past the last exit the way off the runway lies behind the aircraft.
+    if (starts.empty() && !spent()) starts = ExitsBehind(airport, graph, rw, runway, along, budget);
+    if (spent()) return {};
+    if (starts.empty()) starts = CollectNodeCandidates(airport, graph, false, true, true, lat, lon, heading, 48);
+    return starts;
+}
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
                    WorkBudget* given) {
     result = TaxiPathResult();
@@ -455,12 +467,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         goals = shared->callGoals;
     } else {
         if (startsOnRunway) {
-            starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
-            // Past the last exit the way off the runway lies behind the aircraft.
-            if (starts.empty() && !budget->Reached()) starts = ExitsBehind(airport, graph, rw, ctx.runway, a, budget);
+            starts = ArrivalStartsOnRunway(airport, graph, rw, ctx.runway, a, ctx.lat, ctx.lon, ctx.headingDeg, budget);
             if (budget->Reached()) return GiveUp(result);
-            if (starts.empty())
-                starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
         } else if (arrivalOffRunway) {
             starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
             // Their pass over every edge of the graph draws on the frame's share as well.

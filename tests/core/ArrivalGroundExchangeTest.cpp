@@ -1519,4 +1519,69 @@ TEST_F(ArrivalGroundExchangeTest, NoStandIsOfferedWhereTheAircraftAlreadyStands)
     }
 }
 
+// Saint John (CYSJ, painted lines): the lights off the end of 23 lead into a loop painted
+// beside the threshold of 05, which joins nothing else, and stop on the runway's edge, where
+// the aircraft still counts as on its runway: its route then starts from the runway's exits,
+// the loop alone. Ground offered the FBO, the GA ramp and the terminal all the same (stands a
+// route reaches from some other runway's exits), and laid no light to the one it gave. An
+// aircraft on its runway is now offered only the stands a route from there reaches: none at
+// the loop's end, and rolling out on 05, whose exits lead to the aprons, each offered stand is
+// one the lights lead to.
+TEST_F(ArrivalGroundExchangeTest, AnAircraftOnItsRunwayIsOfferedOnlyTheStandsItsRouteReaches) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "CYSJ", &m));
+    struct Case {
+        const char* runway;
+        double lat, lon;  // where the aircraft stands, on the runway
+        float heading;    // true
+        bool anyOffered;
+    };
+    const Case cases[] = {
+        {"23", 45.3026695, -65.8951804, 200.0f, false},  // the loop's end, on 23's edge
+        {"05", 45.306999, -65.891039, 31.0f, true},      // rolling out on 05, 580 m down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("on ") + c.runway + " at " + std::to_string(c.lat) + " " + std::to_string(c.lon));
+        const auto end = std::find_if(m.runways.begin(), m.runways.end(),
+                                      [&](const Parser::runway& e) { return e.name == std::string(c.runway); });
+        ASSERT_NE(end, m.runways.end());
+        ASSERT_LE(std::fabs(offCentreLineM(*end, c.lat, c.lon)), end->width / 2.0 + 1.0) << "on the runway";
+        const auto place = [&]() {
+            pilotObj.arrivalAirport = m;
+            pilotObj.departureAirport = Parser();
+            CopyText(pilotObj.RunwayArrival.name, end->name);
+            pilotObj.RunwayArrival.lat = end->lat;
+            pilotObj.RunwayArrival.lon = end->lon;
+            pilotObj.RunwayArrival.heading = end->heading;
+            pilotObj.RunwayParking = pilot::runwayInfo();
+            pilotObj.finalParkingName.clear();
+            pilotObj.lat = c.lat;
+            pilotObj.lon = c.lon;
+            pilotObj.heading = c.heading;
+            pilotObj.targetRunwayVacated = 1;
+        };
+        place();
+        std::vector<bool> offered(m.parkings.size(), false);
+        for (int category = -1; category <= SUPER; ++category) {
+            const std::vector<bool> given =
+                ArrivalParkingsOffered(m, c.runway, c.lat, c.lon, TrueHeadingOf(&pilotObj), category);
+            ASSERT_EQ(given.size(), offered.size());
+            for (std::size_t k = 0; k < given.size(); ++k) offered[k] = offered[k] || given[k];
+        }
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), true) != offered.end(), c.anyOffered);
+        for (std::size_t k = 0; k < m.parkings.size(); ++k) {
+            const Parser::parking& p = m.parkings[k];
+            place();
+            ArrivalGround_TakeParking(&pilotObj, p);
+            ArrivalGround_BuildRoute(&pilotObj);
+            const bool reached =
+                pilotObj.taxiPoints.size() >= 2 &&
+                geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, p.lat, p.lon) < 3.0f;
+            EXPECT_EQ(offered[k], reached) << p.name << ": a route of " << pilotObj.taxiPoints.size() << " points";
+        }
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest
