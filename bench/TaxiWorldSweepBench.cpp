@@ -1003,6 +1003,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 if (atRunway) continue;
                 ++total->unlitRoutes;
                 cases->say("unlit-departure", where + ": " + unlitText(*f));
+                dump(where, *f);
                 continue;
             }
             DetectRunwayCrossings(f.get());
@@ -1360,6 +1361,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             if (unlit(*f)) {
                 ++total->unlitRoutes;
                 cases->say("unlit-arrival", where + ": " + unlitText(*f));
+                dump(where, *f);
                 continue;
             }
             ++total->arrivals;

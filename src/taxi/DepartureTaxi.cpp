@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
 #include "traffic/TrafficSource.h"
 
@@ -2194,6 +2196,29 @@ bool LeadInFromAircraftAcrossRunway(pilot* flight, const Parser& airport, const 
 // searches (those of earlier frames carried on).
 void DepartureRoute(pilot* flight, DepartureWork& request);
 
+// A route too short to show a light that ends farther than this (metres) from the aircraft
+// leads it nowhere: a stub of line near the runway, reached over the ground between, with
+// nothing lit from the aircraft to it. Nearer, the aircraft stands about where the route
+// ends (a start at the runway's holding point) and the route stands.
+constexpr double kUnlitRouteReachM = 30.0;
+
+// Drops a route that leads the aircraft nowhere (see kUnlitRouteReachM), as when none is
+// found.
+void DropUnlitRouteFarOff(pilot* flight) {
+    const auto& pts = flight->taxiPoints;
+    if (pts.size() < 2 || TaxiGuide_RouteLit(flight)) return;
+    const double endM = geo::FlatDistanceScaled(flight->lat, flight->lon, pts.back().lat, pts.back().lon,
+                                                geo::CosDeg(flight->lat), kMetresPerDegree);
+    if (!(endM > kUnlitRouteReachM)) return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Vorlane: no taxi route to runway %s from where the aircraft stands: the only one found is too "
+                  "short to light and ends %.0f m from it",
+                  flight->departureRunway, endM);
+    WriteLogLine(text);
+    flight->taxiPoints.clear();
+}
+
 void DepartureRequest(pilot* flight, DepartureWork& request) {
     DepartureRoute(flight, request);
     // A request stopped by its frame's share has laid no route yet: the points are those it
@@ -2201,6 +2226,7 @@ void DepartureRequest(pilot* flight, DepartureWork& request) {
     if (request.searches.Budget().FrameSpent()) return;
     JoinDepartureWhereReached(flight);
     LeadInFromAircraftAcrossRunway(flight, flight->departureAirport, flight->departureRunway);
+    DropUnlitRouteFarOff(flight);
 }
 
 void DepartureRoute(pilot* flight, DepartureWork& request) {

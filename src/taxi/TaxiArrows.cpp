@@ -507,7 +507,7 @@ void TaxiArrows_Update(pilot* f) {
         TaxiArrows_Cleanup();
         return;
     }
-    const bool wanted = f && GuidanceWanted(f) && taxiGuide.size() >= 3 && !f->taxiPoints.empty();
+    const bool wanted = f && GuidanceWanted(f) && taxiGuide.size() >= kLitGuidePoints && !f->taxiPoints.empty();
     if (!wanted || !drawTaxiGuide) {
         HideEverything();
         if (!wanted) ResetPlacement();

@@ -96,18 +96,18 @@ std::vector<GeoPoint> SmoothCorners(const pilot* flight, const std::vector<pilot
     return out;
 }
 
-void AppendGuidePoint(const GeoPoint& p) {
+void AppendGuidePoint(std::vector<pilot::linePoint>& guide, const GeoPoint& p) {
     pilot::linePoint g;
-    g.id = static_cast<int>(taxiGuide.size());
+    g.id = static_cast<int>(guide.size());
     g.index = g.id;
     g.lat = p.lat;
     g.lon = p.lon;
-    taxiGuide.push_back(std::move(g));
+    guide.push_back(std::move(g));
 }
 
-// taxiGuide as points kStepNm apart along the smoothed line, ending on its last point.
-void Resample(const std::vector<GeoPoint>& s) {
-    AppendGuidePoint(s.front());
+// The guide: points kStepNm apart along the smoothed line, ending on its last point.
+void Resample(const std::vector<GeoPoint>& s, std::vector<pilot::linePoint>& guide) {
+    AppendGuidePoint(guide, s.front());
     double walked = 0.0;
     double emit = kStepNm;
     for (std::size_t i = 0; i + 1 < s.size(); ++i) {
@@ -118,15 +118,15 @@ void Resample(const std::vector<GeoPoint>& s) {
         if (len < kTinyNm) continue;
         while (emit <= walked + len) {
             const double f = std::clamp((emit - walked) / len, 0.0, 1.0);
-            AppendGuidePoint({p.lat + f * (q.lat - p.lat), p.lon + f * (q.lon - p.lon)});
+            AppendGuidePoint(guide, {p.lat + f * (q.lat - p.lat), p.lon + f * (q.lon - p.lon)});
             emit += kStepNm;
         }
         walked += len;
     }
     const GeoPoint& end = s.back();
-    pilot::linePoint& last = taxiGuide.back();
+    pilot::linePoint& last = guide.back();
     if (TaxiDistanceNm(last.lat, last.lon, end.lat, end.lon) > kEndSnapNm) {
-        AppendGuidePoint(end);
+        AppendGuidePoint(guide, end);
     } else {
         last.lat = end.lat;
         last.lon = end.lon;
@@ -138,6 +138,13 @@ void Resample(const std::vector<GeoPoint>& s) {
 std::vector<TaxiGuideCurvePoint> TaxiGuide_SmoothCorners(const pilot* flight) {
     if (!flight || flight->taxiPoints.size() < 2) return {};
     return SmoothCorners(flight, flight->taxiPoints);
+}
+
+bool TaxiGuide_RouteLit(const pilot* flight) {
+    if (!flight || flight->taxiPoints.size() < 2) return false;
+    std::vector<pilot::linePoint> guide;
+    Resample(SmoothCorners(flight, flight->taxiPoints), guide);
+    return guide.size() >= kLitGuidePoints;
 }
 
 void TracciaTaxiGuide(pilot* flight) {
@@ -154,7 +161,7 @@ void TracciaTaxiGuide(pilot* flight) {
     }
     if (flight->taxiPoints.size() < 2 || !taxiGuide.empty()) return;
     const std::vector<pilot::linePoint> route = flight->taxiPoints;
-    Resample(SmoothCorners(flight, route));
+    Resample(SmoothCorners(flight, route), taxiGuide);
     if (developerDEBUG) {
         LogRaw("Vorlane:TaxiGuide built: route %d points, guide %d points\n", static_cast<int>(route.size()),
                static_cast<int>(taxiGuide.size()));

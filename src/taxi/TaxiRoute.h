@@ -23,6 +23,10 @@ struct TaxiGuideCurvePoint {
     double lon;
 };
 std::vector<TaxiGuideCurvePoint> TaxiGuide_SmoothCorners(const pilot* flight);
+// The fewest guide points the lights are drawn along: a shorter guide shows no light.
+constexpr std::size_t kLitGuidePoints = 3;
+// Whether the flight's taxi route, laid as the guide, is long enough to show a light.
+bool TaxiGuide_RouteLit(const pilot* flight);
 // Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
 void DetectRunwayCrossings(pilot* flight);
 // The same for a route on the way in, whose departure runway slot names the runway landed on

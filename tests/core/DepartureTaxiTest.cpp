@@ -3688,4 +3688,55 @@ TEST_F(DepartureTaxiTest, AnAircraftRolledOnPastTheDepartureRunwaysBarIsAtItsHol
     pipeline.clear();
 }
 
+// A departure route too short to show a light is either where the aircraft already stands
+// (a start at the runway's holding point) or none at all: never a stub of line near the
+// runway, far from the aircraft, that the pilot is cleared along with nothing lit to follow.
+TEST_F(DepartureTaxiTest, ARouteTooShortToLightIsNoneUnlessItEndsAtTheAircraft) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    enum Expect { kLit, kNone, kShortAtAircraft };
+    struct Case {
+        const char *airport, *stand, *runway;
+        double pushBackM;
+        Expect expect;
+    };
+    const Case cases[] = {
+        // Stands whose only way found to the runway is a stub of line beside it, 100-300 m off
+        // over the grass.
+        {"NZKK", "GA_Ramp_10", "15L", 0.0, kNone},
+        {"LSZR", "GA east 1", "10L", 0.0, kNone},
+        {"EGSG", "North Apron 1", "22R", 0.0, kNone},
+        {"DFCC", "Ramp Start 1", "09", 30.0, kNone},
+        // The same from the shared builder: a bar's short line 130 m off.
+        {"YSCB", "GA Parking Grass 2", "12", 0.0, kNone},
+        // From the same stand the paved runway is led to.
+        {"NZKK", "GA_Ramp_10", "15", 0.0, kLit},
+        // A start at the runway's holding point keeps the route that ends where it stands.
+        {"KRKP", "Hold Short Rwy 18", "18", 0.0, kShortAtAircraft},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.stand, k.runway);
+        pushBack(k.pushBackM);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        switch (k.expect) {
+            case kNone:
+                EXPECT_LT(pts.size(), 2u);
+                break;
+            case kLit:
+                EXPECT_TRUE(TaxiGuide_RouteLit(&pilotObj)) << pts.size() << " points";
+                break;
+            case kShortAtAircraft:
+                ASSERT_GE(pts.size(), 2u);
+                EXPECT_FALSE(TaxiGuide_RouteLit(&pilotObj));
+                EXPECT_LT(TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.back().lat, pts.back().lon) * 1852.0, 30.0);
+                break;
+        }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -3241,6 +3241,7 @@ expect text "cleared for takeoff" within 60
         ASSERT_NE(readBack, std::string::npos) << end;
         EXPECT_LT(stopped, readBack) << end;
     }
+}
 
 // Bradley (KBDL): 06/24, listed first, crosses 19 some 80 m past 19's threshold. A pilot
 // lined up on 19 there, 60 m past its threshold, stands on both runways. Filing opened the
