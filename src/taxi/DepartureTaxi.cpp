@@ -3326,6 +3326,14 @@ bool ShortOfOtherHoldLines(const pilot* f, const Parser& airport, double lat, do
     });
 }
 
+// Whether the aircraft, holding at the end of the flight's exit route, is off the runway.
+bool exitRouteHoldsClear(const pilot* flight) {
+    if (flight->taxiPoints.size() < 2) return false;
+    ExitLine line;
+    for (const pilot::linePoint& p : flight->taxiPoints) line.emplace_back(p.lat, p.lon);
+    return holdsClearAtEnd(flight, line);
+}
+
 // Lights whose network goes no farther than the runway's hold line (a painted line that stops
 // at the bar, its last node on it or a metre or two past it): the aircraft holding a few
 // metres short of their end is still short of the line. Where their last leg leads away from
@@ -3370,8 +3378,9 @@ void goStraightOnClear(const Parser& airport, pilot* flight, const ExitLine& lin
 // leads there (a taxiway from the runway landed on across the parallel beyond), the lights
 // stop on it that far short of the other runway, when the aircraft holds clear there. With
 // none, and for any other exit, the route is left as it is (never led off the network: the
-// exit builder's own end point beside the runway mostly lies on the grass).
-void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight) {
+// exit builder's own end point beside the runway mostly lies on the grass). With keepSide the
+// way on never goes back over the runway landed on, whatever the route passes.
+void leadExitClearFrom(const TaxiPathResult& r, const Parser& airport, pilot* flight, bool keepSide) {
     if (flight->taxiPoints.size() < 2 || flight->RunwayArrival.lat == 0.0f) return;
     ExitLine line;
     for (const pilot::linePoint& p : flight->taxiPoints) line.emplace_back(p.lat, p.lon);
@@ -3425,7 +3434,8 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
         part.push_back(line[part.size()]);
         if (holdsClearAtEnd(flight, part)) clearAt = part.size();
     }
-    const double side = clearAt == 0 ? 0.0 : (fromPerp > quarterM ? 1.0 : (fromPerp < -quarterM ? -1.0 : 0.0));
+    const double side =
+        clearAt == 0 && !keepSide ? 0.0 : (fromPerp > quarterM ? 1.0 : (fromPerp < -quarterM ? -1.0 : 0.0));
     bool refusedBackOver = false;
     const auto backOver = [&](int a, int b) {
         if (side == 0.0 || !(landedLengthM > 1.0)) return false;
@@ -3552,11 +3562,49 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     // Where the only way on to a place clear of the runway led back over it, the route ends at
     // the first of its own points at which the aircraft holds clear, where it passes one (a
     // route that reaches the apron beside the runway and turns back towards the runway's edge).
+    // So too where no way on leads clear at all: a route that passes such a point and then
+    // turns back along a hold-short bar painted beside the taxiway, its end on the bar.
     if (!refusedBackOver) {
         goStraightOnClear(airport, flight, line, clearOfOthers);
-        return;
+        if (clearAt == 0 || exitRouteHoldsClear(flight)) return;
     }
     while (flight->taxiPoints.size() > clearAt) flight->taxiPoints.pop_back();
+}
+
+// The exit's lights led clear of the runway (leadExitClearFrom). Where no way on from their
+// end leads clear, the route's end may be a spur the way off does not pass: the taxiway's
+// line goes on from a node of the route short of its end, and the route turns off it onto a
+// hold-short bar painted beside it, or along a line that runs back towards the runway. The
+// lights are then taken back along the route a node at a time (never back onto the runway's
+// pavement) and led on from there, never back over the runway, the first way that leads
+// clear taken. With none, the route is left as it was.
+void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight) {
+    const std::vector<pilot::linePoint> taken = flight->taxiPoints;
+    leadExitClearFrom(r, airport, flight, false);
+    if (taken.size() < 3 || flight->RunwayArrival.lat == 0.0f || exitRouteHoldsClear(flight)) return;
+    float halfWidth = 0.0f;
+    for (const Parser::runway& end : airport.runways)
+        if (std::strcmp(end.name, flight->RunwayArrival.name) == 0) halfWidth = end.width / 2.0f;
+    // Each taxi point's place among the route's points (the taxi points are its nodes).
+    std::vector<std::size_t> pointOf;
+    for (std::size_t k = 0; k < r.points.size(); ++k)
+        if (r.points[k].node >= 0 && r.points[k].node < static_cast<int>(airport.puntiTaxi.size()))
+            pointOf.push_back(k);
+    if (!(halfWidth > 0.0f) || pointOf.size() != taken.size()) {
+        flight->taxiPoints = taken;
+        return;
+    }
+    for (std::size_t n = taken.size() - 2; n >= 1; --n) {
+        double along, perp;
+        arrivalRunwayFrame(flight, taken[n].lat, taken[n].lon, &along, &perp);
+        if (std::fabs(perp) * 1852.0 <= halfWidth) break;
+        TaxiPathResult cut;
+        cut.points.assign(r.points.begin(), r.points.begin() + static_cast<std::ptrdiff_t>(pointOf[n] + 1));
+        flight->taxiPoints.assign(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(n + 1));
+        leadExitClearFrom(cut, airport, flight, true);
+        if (exitRouteHoldsClear(flight)) return;
+    }
+    flight->taxiPoints = taken;
 }
 
 }  // namespace
@@ -3629,14 +3677,6 @@ void takeExitRoute(const TaxiPathResult& r, const Parser& airport, pilot* flight
         }
     }
     leadExitClear(r, airport, flight);
-}
-
-// Whether the aircraft, holding at the end of the flight's exit route, is off the runway.
-bool exitRouteHoldsClear(const pilot* flight) {
-    if (flight->taxiPoints.size() < 2) return false;
-    ExitLine line;
-    for (const pilot::linePoint& p : flight->taxiPoints) line.emplace_back(p.lat, p.lon);
-    return holdsClearAtEnd(flight, line);
 }
 
 }  // namespace

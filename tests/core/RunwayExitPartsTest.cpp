@@ -359,6 +359,64 @@ TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircr
     EXPECT_GT(laid, 0);
 }
 
+// Painted-line fields (world data) whose exit's lights ended beside the runway where the
+// aircraft holding at their end, or 6 m short of it, was still on it, though the taxiway's
+// line goes on clear of it: the lights left the taxiway for a hold-short bar painted beside it
+// (its end node lying nearer the runway than the taxiway's next one), or for a line back
+// towards the runway, past or short of the node from which the taxiway goes on. No way on from
+// their end led anywhere clear, and the lights stayed there: the aircraft was never called off
+// the runway and ground's way in never began. From every roll-out on these ends, for an
+// aircraft whose mass is not known yet and for a light one, the lights now end where the
+// aircraft holding at them, and 6 m short, is off the runway.
+TEST_F(RunwayExitPartsRealTest, LightsThatTurnOffTheTaxiwayOntoAHoldBarEndWhereTheAircraftHoldingThereIsOff) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    const struct {
+        const char* airport;
+        std::vector<const char*> runways;
+    } cases[] = {
+        // The lights pass a point clear of the runway, then turn back along the bar.
+        {"NFTV", {"08", "26"}},
+        {"KHDE", {"18"}},
+        {"LIAP", {"18"}},
+        {"CYSJ", {"23"}},
+        // The taxiway goes on from a node of the route short of where the lights turn off it.
+        {"KORS", {"34"}},
+        {"0C4", {"15"}},
+        {"CAF2", {"31"}},
+        {"KLBF", {"17"}},
+        {"KUIL", {"22", "14"}},
+        {"KWHP", {"12"}},
+        {"LSGL", {"18"}},
+    };
+    int laid = 0;
+    for (const auto& k : cases) {
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m)) << k.airport;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = m;
+        for (const char* name : k.runways) {
+            double length = 0.0;
+            const Parser::runway* end = runwayEndNamed(m, name, &length);
+            ASSERT_NE(end, nullptr) << k.airport << " " << name;
+            for (float mass : {0.0f, 1100.0f})
+                for (double along = 150.0; along < length - 60.0; along += 150.0) {
+                    SCOPED_TRACE(std::string(k.airport) + " " + name + " " + std::to_string(static_cast<int>(mass)) +
+                                 " kg rolled out " + std::to_string(static_cast<int>(along)) + " m");
+                    pilotObj.aircraftMassKg = mass;
+                    if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
+                    ++laid;
+                    const pilot::linePoint last = pilotObj.taxiPoints.back();
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, last.lat, last.lon)) << last.lat << " " << last.lon;
+                    const pilot::linePoint held = shortOfLastLight(pilotObj.taxiPoints, 6.0);
+                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, held.lat, held.lon))
+                        << "held 6 m short of " << last.lat << " " << last.lon;
+                }
+        }
+    }
+    EXPECT_GT(laid, 0);
+}
+
 }  // namespace
 
 }  // namespace file_RunwayExitPartsTest
