@@ -587,6 +587,10 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         if (budget->Reached()) return GiveUp(result);
     }
 
+    // An arrival's path that turns back at a sharp junction where another way leads on takes
+    // that way instead (the way off the runway included).
+    UnfoldHairpins(ctx, graph, rw, start.isExit, &choice.path);
+
     // An arrival that joins the edge it stands on and whose path leaves the far node back
     // along that same edge would taxi on to that node and turn back over the way it came
     // (the turn rule sees no bend at a path's first node): it turns round where it joins

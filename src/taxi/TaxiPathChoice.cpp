@@ -678,6 +678,167 @@ Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const Taxi
     return PairSearch(ctx, graph, rw, starts, goals, shared, budget).Run(plan);
 }
 
+namespace {
+
+// A path that turns back by more than kHairpinDeg between legs longer than kHairpinLegM (the
+// shorter legs between them, nodes a few metres apart at a junction, left out), where another
+// way on turns by no more, leads the pilot past a turn-off and back on himself: the node
+// search keeps one way into each node, the shortest, and cannot see that the way on it takes
+// from there folds back.
+constexpr float kHairpinDeg = 120.0f;
+constexpr float kHairpinLegM = 2.0f;
+
+// The direction a path arrives at a node with: the shape of its last leg that has one
+// (length below zero for none).
+using Heading = EdgeShapes::Values;
+constexpr Heading kNoHeading{0.0f, -1.0f};
+
+// How a path arrives at a node: its last leg with a direction, for the turn rule, and its
+// last leg longer than kHairpinLegM, for turning back.
+struct Arrival {
+    Heading turn = kNoHeading;
+    Heading pin = kNoHeading;
+};
+
+bool Hairpin(const Heading& in, const Heading& out) {
+    return in.length > kHairpinLegM && out.length > kHairpinLegM &&
+           std::fabs(geom::Normalise(in.bearing - out.bearing)) > kHairpinDeg;
+}
+
+// Whether node v, reached in direction `in`, has a way on other than edge `taken` that does
+// not turn back (a leg of kHairpinLegM or less counts as one).
+bool OtherWayOn(const TaxiGraph& graph, EdgeShapes& shapes, int v, const Heading& in, int taken) {
+    for (int k = graph.first[v]; k < graph.first[v + 1]; ++k)
+        if (k != taken && !Hairpin(in, shapes.Of(k))) return true;
+    return false;
+}
+
+// Takes edge k from node v, arrived at as `at`: adds the turn rule's penalty to *cost and
+// gives how the path arrives at the edge's end; false where it turns back with another way on.
+bool Step(const TaxiGraph& graph, EdgeShapes& shapes, int v, int k, const Arrival& at, float* cost, Arrival* next) {
+    const Heading out = shapes.Of(k);
+    *next = at;
+    if (out.length > kHairpinLegM) {
+        if (Hairpin(at.pin, out) && OtherWayOn(graph, shapes, v, at.pin, k)) return false;
+        next->pin = out;
+    }
+    if (out.length >= kNoDirectionMetres) {
+        if (at.turn.length >= 0.0f) *cost += TurnStep(at.turn.bearing, out.bearing, at.turn.length, out.length);
+        next->turn = out;
+    }
+    return true;
+}
+
+// The edge from u to v (the first one), -1 for none.
+int EdgeBetween(const TaxiGraph& graph, int u, int v) {
+    for (int k = graph.first[u]; k < graph.first[u + 1]; ++k)
+        if (graph.edges[k].to == v) return k;
+    return -1;
+}
+
+// The path's cost over the graph with the turn rule's penalties, and whether it turns back
+// where another way on exists; false when a leg is no edge of the graph.
+bool PathTerms(const TaxiGraph& graph, EdgeShapes& shapes, const std::vector<int>& path, float* score, bool* hairpin) {
+    *score = 0.0f;
+    *hairpin = false;
+    Arrival at;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const int k = EdgeBetween(graph, path[i - 1], path[i]);
+        if (k < 0) return false;
+        *score += graph.edges[k].cost;
+        Arrival next;
+        if (!Step(graph, shapes, path[i - 1], k, at, score, &next)) {
+            *hairpin = true;
+            // Priced as the turn rule prices it, as if allowed.
+            const Heading out = shapes.Of(k);
+            if (at.turn.length >= 0.0f && out.length >= kNoDirectionMetres)
+                *score += TurnStep(at.turn.bearing, out.bearing, at.turn.length, out.length);
+            next.turn = out.length >= kNoDirectionMetres ? out : at.turn;
+            next.pin = out.length > kHairpinLegM ? out : at.pin;
+        }
+        at = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool UnfoldHairpins(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw, bool exitStart,
+                    std::vector<int>* path) {
+    const Parser& airport = *ctx.airport;
+    if (ctx.mode != PARKING || path->size() < 3) return false;
+    const int n = graph.nodeCount();
+    for (int v : *path)
+        if (v < 0 || v >= n) return false;
+    EdgeShapes shapes(airport, graph);
+    float bound = 0.0f;
+    bool hairpin = false;
+    if (!PathTerms(graph, shapes, *path, &bound, &hairpin) || !hairpin) return false;
+
+    // A search over the edges (each state an edge taken, so that every way into a node is
+    // kept), scored by the cost and the turn rule, that never turns back where another way on
+    // exists; only a path scoring below the chosen one replaces it. Each edge leaves the
+    // queue once, and none scoring the chosen path's score or more: the work is bounded by
+    // the edges around the chosen path.
+    const int start = path->front(), goal = path->back();
+    const std::size_t m = graph.edges.size();
+    std::vector<float> dist(m, kNoCost);
+    std::vector<int> prevEdge(m, -1);
+    std::vector<Arrival> arrival(m);
+    std::vector<unsigned char> done(m, 0);
+    MinHeap heap;
+    for (int k = graph.first[start]; k < graph.first[start + 1]; ++k) {
+        float d = graph.edges[k].cost;
+        Arrival next;
+        if (!Step(graph, shapes, start, k, Arrival(), &d, &next) || !(d < bound)) continue;
+        dist[k] = d;
+        arrival[k] = next;
+        heap.push({d, k});
+    }
+    int reached = -1;
+    while (!heap.empty()) {
+        const HeapEntry top = heap.top();
+        heap.pop();
+        const int k = top.node;
+        if (done[k] || top.cost != dist[k]) continue;
+        done[k] = 1;
+        const int v = graph.edges[k].to;
+        if (v == goal) {
+            reached = k;
+            break;
+        }
+        for (int j = graph.first[v]; j < graph.first[v + 1]; ++j) {
+            if (done[j]) continue;
+            float d = top.cost + graph.edges[j].cost;
+            Arrival next;
+            if (!Step(graph, shapes, v, j, arrival[k], &d, &next) || !(d < bound) || !(d < dist[j])) continue;
+            dist[j] = d;
+            prevEdge[j] = k;
+            arrival[j] = next;
+            heap.push({d, j});
+        }
+    }
+    if (reached < 0) return false;
+    std::vector<int> found;
+    for (int k = reached; k >= 0 && found.size() <= m; k = prevEdge[k]) found.push_back(graph.edges[k].to);
+    found.push_back(start);
+    std::reverse(found.begin(), found.end());
+    // A path through a node twice (round a block to come back the way it went) is no better.
+    std::vector<int> sorted = found;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+    // An arrival leaving its runway keeps a path that leaves it forwards.
+    if (exitStart && rw.found) {
+        const geom::EndFrame frame = FrameOf(rw);
+        float ignored = 0.0f;
+        if (ExitShape(airport, frame, rw.headingDeg, *path, &ignored) &&
+            !ExitShape(airport, frame, rw.headingDeg, found, &ignored))
+            return false;
+    }
+    *path = std::move(found);
+    return true;
+}
+
 }  // namespace detail
 }  // namespace TaxiPath
 }  // namespace VK

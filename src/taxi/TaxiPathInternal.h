@@ -369,6 +369,13 @@ Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const Taxi
                       const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
                       SharedSearches* shared, SearchPlan plan, WorkBudget* budget = nullptr);
 
+// An arrival's chosen path that turns back by more than 120 degrees at a node where another
+// way on turns less is replaced by the path between the same two nodes that never does so
+// and scores lower by its cost and the turn rule, where one exists; one leaving its runway
+// (exitStart) keeps leaving it forwards. True when the path changed.
+bool UnfoldHairpins(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw, bool exitStart,
+                    std::vector<int>* path);
+
 // A departure's start candidates from an aircraft that stands on the pavement the scenery
 // gives: a start within a departure route's reach whose straight leg from the aircraft
 // leaves the pavement costs kOffPavementStartCost more, so a start reached over the pavement

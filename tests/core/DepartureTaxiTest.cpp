@@ -3599,6 +3599,31 @@ pilot::linePoint alongTheLightsFrom(int from, double alongM, double sideM) {
     return p;
 }
 
+// The sharpest turn (degrees) between route points at least 2 m apart, the way from the
+// aircraft onto the route left out, and where it lies.
+double SharpestTurnAlong(const std::vector<pilot::linePoint>& route, std::string* where) {
+    std::vector<pilot::linePoint> pts;
+    for (const pilot::linePoint& p : route)
+        if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, p.lat, p.lon) * 1852.0 > 2.0)
+            pts.push_back(p);
+    double sharpest = 0.0;
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+        const auto& a = pts[i - 1];
+        const auto& b = pts[i];
+        const auto& c = pts[i + 1];
+        const double cosLat = std::cos(b.lat * M_PI / 180.0);
+        const double in = std::atan2((b.lon - a.lon) * cosLat, b.lat - a.lat) * 180.0 / M_PI;
+        const double out = std::atan2((c.lon - b.lon) * cosLat, c.lat - b.lat) * 180.0 / M_PI;
+        const double turn = std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0);
+        if (turn > sharpest) {
+            sharpest = turn;
+            *where = "point " + std::to_string(i) + " of " + std::to_string(pts.size()) + " (node " +
+                     std::to_string(b.index) + ", " + std::to_string(b.lat) + " " + std::to_string(b.lon) + ")";
+        }
+    }
+    return sharpest;
+}
+
 }  // namespace
 
 // RAF Lyneham (the world's data, a network of painted lines alone): from Herc Ramp 1, pushed
@@ -3736,6 +3761,58 @@ TEST_F(DepartureTaxiTest, ARouteTooShortToLightIsNoneUnlessItEndsAtTheAircraft) 
                 EXPECT_LT(TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.back().lat, pts.back().lon) * 1852.0, 30.0);
                 break;
         }
+    }
+}
+
+// Arrivals at painted-line networks where a taxiway joins the one the aircraft taxies on at
+// an acute angle: the shortest way to each node took the sharp fork, from which the way on
+// turns back by 135-145 degrees, though another way on (round by the other fork, or on to the
+// next junction) turns far less. The lights now take that way, and never turn back by more
+// than 120 degrees:
+// - Brussels (EBBR) from 02's exits to 'ABELAG': the route ran north past the apron's
+//   taxiway and turned back 135 degrees into it, or (from the far exit) 141 degrees at once;
+// - Dayton (KDAY) from 06L's exits to the hangars: the taxiway from the north joins the
+//   east-west one facing west, and the route turned back 145 degrees east onto it.
+TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackAtASharpJunction) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        double lat, lon;  // where the runway's exit leaves the aircraft
+        float heading;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"EBBR", "02", 50.892959, 4.491924, 310.6f, "ABELAG"},
+        {"EBBR", "02", 50.890514, 4.495074, 104.4f, "ABELAG"},
+        {"EBBR", "02", 50.902565, 4.501146, 65.5f, "ABELAG"},
+        {"KDAY", "06L", 39.910709, -84.213951, 194.0f, "Hanger 1"},
+        {"KDAY", "06L", 39.906021, -84.223462, 145.3f, "Hanger 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
+                                        << k.stand);
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
+        const Parser::parking* stand = StandNamed(m, k.stand);
+        ASSERT_NE(stand, nullptr);
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
+        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 3.0);
+        std::string where;
+        EXPECT_LE(SharpestTurnAlong(pts, &where), 120.0) << "at " << where;
     }
 }
 
