@@ -17,6 +17,7 @@
 
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
+#include "GuideLights.h"
 #include "RealTaxiAirports.h"
 #include "TaxiSearchFrames.h"
 #include "airport/AptDatIndex.h"
@@ -1258,30 +1259,6 @@ TEST_F(ArrivalGroundExchangeTest, AStandOfferedAtAnExitIsOneTheLightsLeadTo) {
 
 namespace {
 
-// The point alongM metres along the lights from their first point (behind it along their
-// first leg when negative), sideM metres to the left of them.
-pilot::linePoint alongTheLights(double alongM, double sideM) {
-    const double perM = 1.0 / geo::kMetresPerDegreeNm;
-    const double cosLat = geo::CosDeg(taxiGuide[0].lat);
-    std::size_t k = 0;
-    double left = alongM;
-    for (; k + 2 < taxiGuide.size(); ++k) {
-        const double leg =
-            geo::FlatMetresF(taxiGuide[k].lat, taxiGuide[k].lon, taxiGuide[k + 1].lat, taxiGuide[k + 1].lon, cosLat);
-        if (left <= leg) break;
-        left -= leg;
-    }
-    const pilot::linePoint& a = taxiGuide[k];
-    const pilot::linePoint& b = taxiGuide[k + 1];
-    const double north = (b.lat - a.lat) / perM, east = (b.lon - a.lon) / perM * cosLat;
-    const double len = std::hypot(north, east);
-    const double un = north / len, ue = east / len;
-    pilot::linePoint p;
-    p.lat = a.lat + (un * left + ue * sideM) * perM;
-    p.lon = a.lon + (ue * left - un * sideM) * perM / cosLat;
-    return p;
-}
-
 // Metres off the centre line of `end`, to the left looking along it.
 double offCentreLineM(const Parser::runway& end, double lat, double lon) {
     return geo::FlatSignedPerp(geo::FlatOffsetWrapped(end.lat, end.lon, lat, lon, geo::kNmPerDegree), end.heading) *
@@ -1333,7 +1310,7 @@ TEST_F(ArrivalGroundExchangeTest, AnAircraftRolledOnPastTheStopWhereTheWayInBegi
     const double stopSide = offCentreLineM(*r15, taxiGuide[0].lat, taxiGuide[0].lon);
     double onPavementM = 0.0;
     while (onPavementM < 100.0) {
-        const pilot::linePoint p = alongTheLights(onPavementM, 0.0);
+        const pilot::linePoint p = alongTheLightsFrom(0, onPavementM, 0.0);
         if (std::fabs(offCentreLineM(*r15, p.lat, p.lon)) < r15->width / 2.0 - 5.0) break;
         onPavementM += 1.0;
     }
@@ -1357,7 +1334,7 @@ TEST_F(ArrivalGroundExchangeTest, AnAircraftRolledOnPastTheStopWhereTheWayInBegi
         {"on 15's pavement, rolling", onPavementM, 0.0, 5.0f, true, 1},
     };
     const auto placeAt = [&](double alongM, double sideM, float speed) {
-        const pilot::linePoint p = alongTheLights(alongM, sideM);
+        const pilot::linePoint p = alongTheLightsFrom(0, alongM, sideM);
         pilotObj.lat = p.lat;
         pilotObj.lon = p.lon;
         pilotObj.speed = speed;

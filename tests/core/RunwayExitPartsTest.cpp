@@ -315,22 +315,16 @@ TEST_F(RunwayExitPartsRealTest, AtDublinNoExitOff16Or34LeadsOntoTheHangarsLinesA
     EXPECT_GT(rollOuts, 10);
 }
 
-// Painted-line fields (world data) whose taxi line off the runway stops at the hold-short bar,
-// or a metre or two past it, with no line on from there: the lights ended where the line
-// does, and an aircraft holding at their end, or a few metres short of it as a pilot stops,
-// stood on the bar or inside it and was never called off the runway, so ground's way in never
-// began. From every roll-out on these ends, for an aircraft whose mass is not known yet and
-// for a light one, the lights now go on a few metres straight past the bar, on the taxiway's
-// pavement, and end where the aircraft holding at them, and 6 m short, is off the runway.
-TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircraftHoldingThereIsOff) {
-    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
-    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
-    const struct {
-        const char* airport;
-        std::vector<const char*> runways;
-    } cases[] = {{"ENRO", {"14", "32"}}, {"TAPH", {"08", "26"}}, {"WAJO", {"11"}},
-                 {"YCTM", {"16", "34"}}, {"YRSY", {"16", "34"}}, {"VTZ5", {"10", "28"}},
-                 {"KCSB", {"14"}},       {"XIUW", {"26"}},       {"VTSM", {"17"}}};
+// Runway ends of painted-line fields (world data), by airport.
+struct ExitEnds {
+    const char* airport;
+    std::vector<const char*> runways;
+};
+
+// From every roll-out on each end, for an aircraft whose mass is not known yet and for a light
+// one, the exit's lights end where the aircraft holding at them, and 6 m short, is off the
+// runway.
+void expectExitLightsEndOffTheRunway(const realtaxi::Excerpt& cut, const std::vector<ExitEnds>& cases) {
     int laid = 0;
     for (const auto& k : cases) {
         Parser m;
@@ -359,6 +353,22 @@ TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircr
     EXPECT_GT(laid, 0);
 }
 
+// Painted-line fields (world data) whose taxi line off the runway stops at the hold-short bar,
+// or a metre or two past it, with no line on from there: the lights ended where the line
+// does, and an aircraft holding at their end, or a few metres short of it as a pilot stops,
+// stood on the bar or inside it and was never called off the runway, so ground's way in never
+// began. From every roll-out on these ends, for an aircraft whose mass is not known yet and
+// for a light one, the lights now go on a few metres straight past the bar, on the taxiway's
+// pavement, and end where the aircraft holding at them, and 6 m short, is off the runway.
+TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircraftHoldingThereIsOff) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    const std::vector<ExitEnds> cases = {{"ENRO", {"14", "32"}}, {"TAPH", {"08", "26"}}, {"WAJO", {"11"}},
+                                         {"YCTM", {"16", "34"}}, {"YRSY", {"16", "34"}}, {"VTZ5", {"10", "28"}},
+                                         {"KCSB", {"14"}},       {"XIUW", {"26"}},       {"VTSM", {"17"}}};
+    expectExitLightsEndOffTheRunway(cut, cases);
+}
+
 // Painted-line fields (world data) whose exit's lights ended beside the runway where the
 // aircraft holding at their end, or 6 m short of it, was still on it, though the taxiway's
 // line goes on clear of it: the lights left the taxiway for a hold-short bar painted beside it
@@ -371,10 +381,7 @@ TEST_F(RunwayExitPartsRealTest, LightsWhoseLineStopsAtTheHoldBarEndWhereTheAircr
 TEST_F(RunwayExitPartsRealTest, LightsThatTurnOffTheTaxiwayOntoAHoldBarEndWhereTheAircraftHoldingThereIsOff) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared data";
-    const struct {
-        const char* airport;
-        std::vector<const char*> runways;
-    } cases[] = {
+    const std::vector<ExitEnds> cases = {
         // The lights pass a point clear of the runway, then turn back along the bar.
         {"NFTV", {"08", "26"}},
         {"KHDE", {"18"}},
@@ -389,32 +396,7 @@ TEST_F(RunwayExitPartsRealTest, LightsThatTurnOffTheTaxiwayOntoAHoldBarEndWhereT
         {"KWHP", {"12"}},
         {"LSGL", {"18"}},
     };
-    int laid = 0;
-    for (const auto& k : cases) {
-        Parser m;
-        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m)) << k.airport;
-        pilotObj.departureAirport = Parser();
-        pilotObj.arrivalAirport = m;
-        for (const char* name : k.runways) {
-            double length = 0.0;
-            const Parser::runway* end = runwayEndNamed(m, name, &length);
-            ASSERT_NE(end, nullptr) << k.airport << " " << name;
-            for (float mass : {0.0f, 1100.0f})
-                for (double along = 150.0; along < length - 60.0; along += 150.0) {
-                    SCOPED_TRACE(std::string(k.airport) + " " + name + " " + std::to_string(static_cast<int>(mass)) +
-                                 " kg rolled out " + std::to_string(static_cast<int>(along)) + " m");
-                    pilotObj.aircraftMassKg = mass;
-                    if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
-                    ++laid;
-                    const pilot::linePoint last = pilotObj.taxiPoints.back();
-                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, last.lat, last.lon)) << last.lat << " " << last.lon;
-                    const pilot::linePoint held = shortOfLastLight(pilotObj.taxiPoints, 6.0);
-                    EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, held.lat, held.lon))
-                        << "held 6 m short of " << last.lat << " " << last.lon;
-                }
-        }
-    }
-    EXPECT_GT(laid, 0);
+    expectExitLightsEndOffTheRunway(cut, cases);
 }
 
 }  // namespace
