@@ -1426,6 +1426,43 @@ TEST_F(ArrivalGroundExchangeTest, TheRunwayLandedOnIsLeftWhateverTheSpellingOfIt
     }
 }
 
+// The aircraft standing at lat/lon, heading true, after landing on `end` of m's runways, its
+// runway reported vacated, no stand given yet.
+void standAfterLanding(const Parser& m, const Parser::runway& end, double lat, double lon, float heading) {
+    pilotObj.arrivalAirport = m;
+    pilotObj.departureAirport = Parser();
+    CopyText(pilotObj.RunwayArrival.name, end.name);
+    pilotObj.RunwayArrival.lat = end.lat;
+    pilotObj.RunwayArrival.lon = end.lon;
+    pilotObj.RunwayArrival.heading = end.heading;
+    pilotObj.RunwayParking = pilot::runwayInfo();
+    pilotObj.finalParkingName.clear();
+    pilotObj.lat = lat;
+    pilotObj.lon = lon;
+    pilotObj.heading = heading;
+    pilotObj.targetRunwayVacated = 1;
+}
+
+// The stands ground offers from where the aircraft stands, to an aircraft of any category.
+std::vector<bool> offeredToSomeCategory(const Parser& m, const char* runway) {
+    std::vector<bool> offered(m.parkings.size(), false);
+    for (int category = -1; category <= SUPER; ++category) {
+        const std::vector<bool> given =
+            ArrivalParkingsOffered(m, runway, pilotObj.lat, pilotObj.lon, TrueHeadingOf(&pilotObj), category);
+        if (given.size() != offered.size()) return given;
+        for (std::size_t k = 0; k < given.size(); ++k) offered[k] = offered[k] || given[k];
+    }
+    return offered;
+}
+
+// Whether ground's way in, with stand p given, leads the lights to it.
+bool wayInReaches(const Parser::parking& p) {
+    ArrivalGround_TakeParking(&pilotObj, p);
+    ArrivalGround_BuildRoute(&pilotObj);
+    return pilotObj.taxiPoints.size() >= 2 &&
+           geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, p.lat, p.lon) < 3.0f;
+}
+
 // Flying Cloud (KFCM, a route network): Kilo Lane and the wash bay each end a stub of the
 // network a short way off a runway, and an aircraft that rolls off 28R (18) onto the stub's
 // end stands on the stand. Ground offered that very stand, and its route was the one point
@@ -1450,28 +1487,10 @@ TEST_F(ArrivalGroundExchangeTest, NoStandIsOfferedWhereTheAircraftAlreadyStands)
         const auto end = std::find_if(m.runways.begin(), m.runways.end(),
                                       [&](const Parser::runway& e) { return e.name == std::string(c.runway); });
         ASSERT_NE(end, m.runways.end());
-        const auto place = [&]() {
-            pilotObj.arrivalAirport = m;
-            pilotObj.departureAirport = Parser();
-            CopyText(pilotObj.RunwayArrival.name, end->name);
-            pilotObj.RunwayArrival.lat = end->lat;
-            pilotObj.RunwayArrival.lon = end->lon;
-            pilotObj.RunwayArrival.heading = end->heading;
-            pilotObj.RunwayParking = pilot::runwayInfo();
-            pilotObj.finalParkingName.clear();
-            pilotObj.lat = c.lat;
-            pilotObj.lon = c.lon;
-            pilotObj.heading = end->heading;
-            pilotObj.targetRunwayVacated = 1;
-        };
+        const auto place = [&]() { standAfterLanding(m, *end, c.lat, c.lon, end->heading); };
         place();
-        std::vector<bool> offered(m.parkings.size(), false);
-        for (int category = -1; category <= SUPER; ++category) {
-            const std::vector<bool> given =
-                ArrivalParkingsOffered(m, c.runway, pilotObj.lat, pilotObj.lon, TrueHeadingOf(&pilotObj), category);
-            ASSERT_EQ(given.size(), offered.size());
-            for (std::size_t k = 0; k < given.size(); ++k) offered[k] = offered[k] || given[k];
-        }
+        const std::vector<bool> offered = offeredToSomeCategory(m, c.runway);
+        ASSERT_EQ(offered.size(), m.parkings.size());
         int routes = 0;
         for (std::size_t k = 0; k < m.parkings.size(); ++k) {
             const Parser::parking& p = m.parkings[k];
@@ -1480,11 +1499,7 @@ TEST_F(ArrivalGroundExchangeTest, NoStandIsOfferedWhereTheAircraftAlreadyStands)
             }
             if (!offered[k]) continue;
             place();
-            ArrivalGround_TakeParking(&pilotObj, p);
-            ArrivalGround_BuildRoute(&pilotObj);
-            const bool reached =
-                pilotObj.taxiPoints.size() >= 2 &&
-                geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, p.lat, p.lon) < 3.0f;
+            const bool reached = wayInReaches(p);
             EXPECT_TRUE(reached) << "offered " << p.name << ", a route of " << pilotObj.taxiPoints.size() << " points";
             ++routes;
         }
@@ -1525,37 +1540,15 @@ TEST_F(ArrivalGroundExchangeTest, AnAircraftOnItsRunwayIsOfferedOnlyTheStandsIts
                                       [&](const Parser::runway& e) { return e.name == std::string(c.runway); });
         ASSERT_NE(end, m.runways.end());
         ASSERT_LE(std::fabs(offCentreLineM(*end, c.lat, c.lon)), end->width / 2.0 + 1.0) << "on the runway";
-        const auto place = [&]() {
-            pilotObj.arrivalAirport = m;
-            pilotObj.departureAirport = Parser();
-            CopyText(pilotObj.RunwayArrival.name, end->name);
-            pilotObj.RunwayArrival.lat = end->lat;
-            pilotObj.RunwayArrival.lon = end->lon;
-            pilotObj.RunwayArrival.heading = end->heading;
-            pilotObj.RunwayParking = pilot::runwayInfo();
-            pilotObj.finalParkingName.clear();
-            pilotObj.lat = c.lat;
-            pilotObj.lon = c.lon;
-            pilotObj.heading = c.heading;
-            pilotObj.targetRunwayVacated = 1;
-        };
+        const auto place = [&]() { standAfterLanding(m, *end, c.lat, c.lon, c.heading); };
         place();
-        std::vector<bool> offered(m.parkings.size(), false);
-        for (int category = -1; category <= SUPER; ++category) {
-            const std::vector<bool> given =
-                ArrivalParkingsOffered(m, c.runway, c.lat, c.lon, TrueHeadingOf(&pilotObj), category);
-            ASSERT_EQ(given.size(), offered.size());
-            for (std::size_t k = 0; k < given.size(); ++k) offered[k] = offered[k] || given[k];
-        }
+        const std::vector<bool> offered = offeredToSomeCategory(m, c.runway);
+        ASSERT_EQ(offered.size(), m.parkings.size());
         EXPECT_EQ(std::find(offered.begin(), offered.end(), true) != offered.end(), c.anyOffered);
         for (std::size_t k = 0; k < m.parkings.size(); ++k) {
             const Parser::parking& p = m.parkings[k];
             place();
-            ArrivalGround_TakeParking(&pilotObj, p);
-            ArrivalGround_BuildRoute(&pilotObj);
-            const bool reached =
-                pilotObj.taxiPoints.size() >= 2 &&
-                geo::FlatMetresF(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, p.lat, p.lon) < 3.0f;
+            const bool reached = wayInReaches(p);
             EXPECT_EQ(offered[k], reached) << p.name << ": a route of " << pilotObj.taxiPoints.size() << " points";
         }
     }
