@@ -761,6 +761,34 @@ bool PathTerms(const TaxiGraph& graph, EdgeShapes& shapes, const std::vector<int
     return true;
 }
 
+// The turn from the way a path arrives at its last node (its last leg longer than
+// kHairpinLegM) onto the straight leg from there to the stand; 0 where the stand lies within
+// kHairpinLegM of the node or the path has no such leg.
+float TurnIntoStand(const TaxiContext& ctx, const TaxiGraph& graph, EdgeShapes& shapes, const std::vector<int>& path) {
+    const Parser::linePoint& last = ctx.airport->puntiTaxi[static_cast<std::size_t>(path.back())];
+    const double cosA = geo::CosDeg(last.lat);
+    if (geo::FlatMetresF(last.lat, last.lon, ctx.targetLat, ctx.targetLon, cosA) <= kHairpinLegM) return 0.0f;
+    const float toStand = geo::FlatBearingF(last.lat, last.lon, ctx.targetLat, ctx.targetLon, cosA);
+    for (std::size_t i = path.size() - 1; i > 0; --i) {
+        const int k = EdgeBetween(graph, path[i - 1], path[i]);
+        if (k < 0) return 0.0f;
+        const Heading in = shapes.Of(k);
+        if (in.length > kHairpinLegM) return std::fabs(geom::Normalise(in.bearing - toStand));
+    }
+    return 0.0f;
+}
+
+// The path's legs that meet a runway they do not start on.
+int LegsMeetingRunways(const Parser& airport, const std::vector<int>& path) {
+    int legs = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Parser::linePoint& a = airport.puntiTaxi[static_cast<std::size_t>(path[i - 1])];
+        const Parser::linePoint& b = airport.puntiTaxi[static_cast<std::size_t>(path[i])];
+        legs += LegMeetsRunway(airport, a.lat, a.lon, b.lat, b.lon) ? 1 : 0;
+    }
+    return legs;
+}
+
 }  // namespace
 
 bool UnfoldHairpins(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw, bool exitStart,
@@ -835,6 +863,12 @@ bool UnfoldHairpins(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRu
             !ExitShape(airport, frame, rw.headingDeg, found, &ignored))
             return false;
     }
+    // Nor does it trade the turn on the way for one back into the stand, or meet runways the
+    // chosen path keeps off.
+    if (TurnIntoStand(ctx, graph, shapes, found) > kHairpinDeg &&
+        TurnIntoStand(ctx, graph, shapes, *path) <= kHairpinDeg)
+        return false;
+    if (LegsMeetingRunways(airport, found) > LegsMeetingRunways(airport, *path)) return false;
     *path = std::move(found);
     return true;
 }

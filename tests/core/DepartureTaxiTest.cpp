@@ -3766,6 +3766,11 @@ TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackA
         {"EBBR", "02", 50.902565, 4.501146, 65.5f, "ABELAG"},
         {"KDAY", "06L", 39.910709, -84.213951, 194.0f, "Hanger 1"},
         {"KDAY", "06L", 39.906021, -84.223462, 145.3f, "Hanger 1"},
+        // The way on that turns less, where it would end by turning back into the stand, is
+        // not taken.
+        {"LEBL", "02", 41.3013420, 2.0936569, 290.0f, "81 T2/R3"},
+        {"LEBL", "02", 41.3067474, 2.0918989, 320.0f, "81 T2/R3"},
+        {"LEBL", "02", 41.3096886, 2.0935160, 280.0f, "81 T2/R3"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
