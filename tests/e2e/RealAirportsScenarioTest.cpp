@@ -3271,7 +3271,8 @@ TEST(RealAirportsScenario, LinedUpOnBradley19WhereRunway24CrossesItTheFlightDepa
     const testsupport::ProcessResult run = fly(work, root, scenario, "12");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string said = spokenLines(run.output);
-    EXPECT_EQ(said.find("two four"), std::string::npos) << said;
+    // The squawk is drawn at random and may hold "two four": only a runway named so counts.
+    EXPECT_FALSE(std::regex_search(said, std::regex("[Rr]unway two four"))) << said;
     EXPECT_TRUE(std::regex_search(said, std::regex("[Rr]unway one niner +departure"))) << said;
     EXPECT_TRUE(std::regex_search(said, std::regex("Tower, .*runway one niner .*ready"))) << said;
     EXPECT_TRUE(std::regex_search(
