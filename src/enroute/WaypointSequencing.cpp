@@ -1,5 +1,6 @@
 #include "enroute/WaypointSequencing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,14 @@ constexpr float kAlignedDeg = 30.0f;
 // beside the runway, sees it swing through 90 degrees off the nose, where a fraction of a
 // degree of heading would count it heading for the runway.
 constexpr float kTowardRunwayDeg = 80.0f;
+// On final means on the extended centre line: within 20 degrees of it as seen from the
+// threshold (0.7 nm wide 2 nm out), never narrower than 0.2 nm close in. A downwind, a base
+// leg or an orbit abeam the field lies outside, however the nose points.
+constexpr double kFinalConeDeg = 20.0;
+constexpr double kFinalCorridorMinNm = 0.2;
+// Flying to the final fix or the runway, the widest cut onto the centre line that counts as
+// turning final (a pattern's base leg joins its final at 45 degrees).
+constexpr float kJoiningFinalDeg = 45.0f;
 // Arrival path as a last resort.
 constexpr int kArrivalWantedNm = 70;
 constexpr float kFinalForcedNm = 20.0f;
@@ -206,6 +215,13 @@ double pastThresholdNm(const pilot* f) {
     return std::cos(h) * o.north + std::sin(h) * o.east;
 }
 
+// How far the aircraft is beside the arrival runway's extended centre line (nm, either side).
+double offCentreLineNm(const pilot* f) {
+    const pilot::runwayInfo& r = f->RunwayArrival;
+    const geo::FlatOffset o = geo::FlatOffsetWrapped(r.lat, r.lon, f->lat, f->lon, geo::kNmPerDegree);
+    return std::fabs(geo::FlatSignedPerp(o, r.heading));
+}
+
 // True when the landing clearance was started (the run ends).
 bool landingClearance(pilot* f, bool indexValid) {
     // A missed approach holds any landing clearance until the controller has given the
@@ -226,20 +242,26 @@ bool landingClearance(pilot* f, bool indexValid) {
                  static_cast<double>(d));
     }
     const int order = indexValid ? f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order : 0;
-    // Headings and bearings true, as the runway's heading is. Short of the threshold and
-    // heading for it: an aircraft over the field, beyond it or turned away from the runway
-    // is on no final, whatever fix it flies to and however its nose points.
+    // Headings and bearings true, as the runway's heading is. Short of the threshold, on its
+    // extended centre line and heading for it: an aircraft over the field, beyond it, beside
+    // it or turned away from the runway is on no final, whatever fix it flies to and however
+    // its nose points. Lined up, or flying the final fix or the runway and turning onto the
+    // centre line.
     const float trueHeading = TrueHeadingOf(f);
     const float diff = headingDiff(trueHeading, f->RunwayArrival.heading);
     const bool aligned = diff <= kAlignedDeg;
     const float toThreshold = TrueBearing(f->lat, f->lon, f->RunwayArrival.lat, f->RunwayArrival.lon);
     const bool towardRunway = past <= 0.0 && headingDiff(trueHeading, toThreshold) < kTowardRunwayDeg;
-    const bool onFinal = order > kOrderApproach && towardRunway;
-    bool established = onFinal || (aligned && towardRunway);
+    const double across = offCentreLineNm(f);
+    const bool inCorridor =
+        past <= 0.0 && across <= std::max(kFinalCorridorMinNm, -past * std::tan(kFinalConeDeg * geo::kDegToRad));
+    const bool onFinalLeg = order > kOrderApproach && diff <= kJoiningFinalDeg;
+    const bool onFinal = inCorridor && towardRunway && (onFinalLeg || aligned);
+    bool established = onFinal;
     if (state.goAround == GoAround::FlyingOut)
         established = false;
     else if (state.goAround == GoAround::Returning)
-        established = f->HandoffTorreComunicato && aligned && towardRunway;
+        established = f->HandoffTorreComunicato && aligned && towardRunway && inCorridor;
     if (d > 0.0f && d < kClearToLandNm && established && !muiChooseRunwayWin.isOpen && readbackWinIsOpen != 1 &&
         !handoffPending(f) && f->isRadioBusy == 0) {
         LogDebug(kTag, "ComunicaClearedToLand");
@@ -251,11 +273,12 @@ bool landingClearance(pilot* f, bool indexValid) {
     if (d < kClearToLandNm)
         LogDebugThrottled("clearToLandHeld", kTag,
                           "ClearToLand HELD: dist=%.2fnm<%0.1f OK, onFinal=%d (order=%d onFinalLeg=%d, hdgDiff=%.0f° "
-                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f toward=%d) past=%.2fnm goAround=%d",
+                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f toward=%d) past=%.2fnm across=%.2fnm corridor=%d "
+                          "goAround=%d",
                           static_cast<double>(d), static_cast<double>(kClearToLandNm), onFinal ? 1 : 0, order,
-                          order > kOrderApproach ? 1 : 0, static_cast<double>(diff), aligned ? 1 : 0,
+                          onFinalLeg ? 1 : 0, static_cast<double>(diff), aligned ? 1 : 0,
                           static_cast<double>(f->RunwayArrival.heading), static_cast<double>(trueHeading),
-                          towardRunway ? 1 : 0, past, static_cast<int>(state.goAround));
+                          towardRunway ? 1 : 0, past, across, inCorridor ? 1 : 0, static_cast<int>(state.goAround));
     return false;
 }
 

@@ -674,4 +674,65 @@ TEST_F(SequencingTest, TheTowerHandOffCheckLineIsThrottledCloseIn) {
         << "in " << seconds << " s of passes every " << kStep << " s";
 }
 
+// The landing clearance on a runway of true course 120, its threshold 15 nm north of the base
+// point: given only on the extended centre line short of the threshold, lined up or turning
+// onto it from the final fix. Abeam the field, on a downwind or a base leg, or lined up on a
+// line a mile beside the centre line, the aircraft is on no final, even heading for the
+// threshold with the runway or the final fix as the fix it flies to. Each position is given
+// along and across the runway (nm short of the threshold, nm right of the centre line) with a
+// heading relative to the runway's course, and flown on at 140 kt.
+TEST_F(SequencingTest, TheLandingClearanceComesOnTheExtendedCentreLineNotInThePattern) {
+    pilot& f = pilotObj;
+    constexpr double kCourse = 120.0;
+    const double c = std::cos(kCourse * kPi / 180.0), s = std::sin(kCourse * kPi / 180.0);
+    // The point `out` nm short of the threshold and `right` nm right of the centre line.
+    const auto place = [&](double out, double right, double* north, double* east) {
+        *north = 15.0 - out * c - right * s;
+        *east = -out * s + right * c;
+    };
+    const struct Case {
+        const char* name;
+        double out, right, heading;  // heading relative to the runway's course
+        int order;                   // of the fix flown to
+        double seconds;
+        bool cleared;
+    } cases[] = {
+        {"straight in from 5 nm, cleared once inside 3 nm", 5, 0, 0, 6, 70, true},
+        {"on the centre line 2 nm out", 2, 0, 0, 6, 2, true},
+        {"on the centre line 0.5 nm out", 0.5, 0, 0, 6, 2, true},
+        {"0.3 nm out, 0.1 nm right, crabbing 10 degrees", 0.3, 0.1, -10, 6, 2, true},
+        {"intercepting at 30 degrees 2.5 nm out, 0.4 nm right", 2.5, 0.4, -30, 5, 2, true},
+        {"turning final off a 45 degree base, 1.4 nm out", 1.4, -0.4, 40, 5, 2, true},
+        {"abeam the threshold 1.5 nm left, heading for the runway", 0.1, -1.5, 90, 6, 2, false},
+        {"abeam the threshold 1.5 nm right, heading for the runway", 0.1, 1.5, -90, 6, 2, false},
+        {"downwind 1.5 nm left, 1 nm short of the threshold", 1, -1.5, 180, 6, 2, false},
+        {"base leg 2.5 nm out, 1.5 nm left", 2.5, -1.5, 90, 6, 2, false},
+        {"a light aircraft's base leg 1 nm out, 0.75 nm left", 1, -0.75, 90, 5, 2, false},
+        {"lined up 1 nm left of the centre line, 2 nm out", 2, -1, 0, 6, 2, false},
+        {"on the centre line 2 nm out, turned 60 degrees off it", 2, 0, 60, 5, 2, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::resetFlight();
+        SetUp();
+        f.flightPhase = FlightPhase::Landing;
+        double north, east;
+        place(0.2, 0, &north, &east);
+        addFix("FIX", north, east, k.order);
+        addFix("RWY", 15, 0, 6);
+        double lat, lon;
+        at(15, 0, &lat, &lon);
+        f.RunwayArrival.lat = f.LatDestino = static_cast<float>(lat);
+        f.RunwayArrival.lon = f.LonDestino = static_cast<float>(lon);
+        f.RunwayArrival.heading = static_cast<float>(kCourse);
+        f.arrivalState = 2;
+        f.targetAirportTowerInitialCallDone = 1;
+        f.HandoffTorreComunicato = true;
+        f.actualFlightPlanIndex = k.order == 6 ? 1 : 0;
+        place(k.out, k.right, &north, &east);
+        fly(north, east, std::fmod(kCourse + k.heading + 360.0, 360.0), 140, k.seconds);
+        EXPECT_EQ(rec.landingClearances, k.cleared ? 1 : 0);
+    }
+}
+
 }  // namespace file_WaypointSequencingTest

@@ -523,4 +523,67 @@ expect text "PORTLAND INTL Tower: $" within 40
     EXPECT_EQ(after, (std::vector<std::string>{"APPROACH", "ARRIVAL_TOWER", "LANDED"})) << joined(run.flow);
 }
 
+namespace {
+
+// What was said before and after the first "shown instances" line of the host (the scenario's
+// `log-lights`, a mark of where the aircraft is).
+struct SaidAroundMark {
+    std::vector<std::string> before, after;
+    bool marked = false;
+};
+
+SaidAroundMark saidAroundMark(const std::string& output) {
+    SaidAroundMark out;
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream in(output);
+    std::smatch m;
+    for (std::string l; std::getline(in, l);) {
+        if (!out.marked && l.find("xpsim: shown instances:") != std::string::npos) out.marked = true;
+        if (std::regex_match(l, m, speech)) (out.marked ? out.after : out.before).push_back(m[1]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Past the far end of 28L the pilot calls the tower (answered "continue") and flies a left-hand
+// pattern by hand at 1,500 ft, 1.5 nm south of the runway: crosswind, a downwind past abeam the
+// threshold, on to 2.5 nm out, a base leg heading for the extended centre line, then final down
+// to 0.4 nm. Abeam the runway and on the base leg, within 3 nm of the threshold and with the
+// runway the fix flown to, the aircraft is on no final: the landing clearance comes only once
+// it has turned final.
+TEST(ApproachLandingScenario, APatternFlownAbeamTheRunwayIsClearedToLandOnlyOnFinal) {
+    const std::string scenario = approachScenario(R"scn(
+fly-fms 200 within 900
+fly-to 45.59919 -122.63189 1500 140 within 300
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^Tower initial call$" within 30
+expect text "^Delta 1234, .*continue" within 40
+fly-to 45.58703 -122.67407 1500 140 within 300
+fly-to 45.55058 -122.58048 1500 140 within 300
+fly-to 45.53841 -122.54930 1500 140 within 300
+fly-to 45.56024 -122.53195 1000 140 within 300
+log-lights
+fly-to 45.57727 -122.57559 200 140 within 300
+seconds 10
+)scn",
+                                                  false);
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-pattern", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output.substr(
+                                              run.process.output.size() > 3000 ? run.process.output.size() - 3000 : 0)
+                                       << joined(run.said);
+    const SaidAroundMark said = saidAroundMark(run.process.output);
+    ASSERT_TRUE(said.marked) << "no mark where the base leg ends";
+    EXPECT_EQ(inOrder(said.before, {"^PORTLAND INTL Tower, .*Delta one two tree four",
+                                    "^Delta one two tree four , .*continue"}),
+              2u)
+        << joined(said.before);
+    EXPECT_EQ(count(said.before, "[Cc]leared to land"), 0) << "cleared in the pattern, before turning final:\n"
+                                                           << joined(said.before);
+    EXPECT_EQ(inOrder(said.after, landingClearance()), landingClearance().size())
+        << "not cleared on final:\n"
+        << joined(said.after);
+}
+
 }  // namespace file_ApproachLandingScenarioTest
