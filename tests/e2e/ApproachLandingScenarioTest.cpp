@@ -575,15 +575,14 @@ seconds 10
                                        << joined(run.said);
     const SaidAroundMark said = saidAroundMark(run.process.output);
     ASSERT_TRUE(said.marked) << "no mark where the base leg ends";
-    EXPECT_EQ(inOrder(said.before, {"^PORTLAND INTL Tower, .*Delta one two tree four",
-                                    "^Delta one two tree four , .*continue"}),
+    EXPECT_EQ(inOrder(said.before,
+                      {"^PORTLAND INTL Tower, .*Delta one two tree four", "^Delta one two tree four , .*continue"}),
               2u)
         << joined(said.before);
     EXPECT_EQ(count(said.before, "[Cc]leared to land"), 0) << "cleared in the pattern, before turning final:\n"
                                                            << joined(said.before);
-    EXPECT_EQ(inOrder(said.after, landingClearance()), landingClearance().size())
-        << "not cleared on final:\n"
-        << joined(said.after);
+    EXPECT_EQ(inOrder(said.after, landingClearance()), landingClearance().size()) << "not cleared on final:\n"
+                                                                                  << joined(said.after);
 }
 
 }  // namespace file_ApproachLandingScenarioTest
