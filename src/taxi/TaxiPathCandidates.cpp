@@ -21,12 +21,6 @@ namespace {
 // centre-line supplement (kind 0) never carry that mark.
 bool MarksHoldShortLine(const Parser::linePoint& node) { return node.lineType == 4 || node.lineType == 54; }
 
-// A fallback-network node on any painted hold bar: the runway hold line (4, 54), the other
-// hold lines (5, 55) and the ILS critical area boundary (6, 56), plain and with a border.
-bool MarksHoldBar(const Parser::linePoint& node) {
-    return (node.lineType >= 4 && node.lineType <= 6) || (node.lineType >= 54 && node.lineType <= 56);
-}
-
 // Ascending cost, the lower node first among equal costs: the order a stable sort of
 // candidates collected in node order gives. NaN counts as the largest cost.
 bool CandidateBefore(const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
@@ -135,6 +129,10 @@ private:
 };
 
 }  // namespace
+
+bool MarksHoldBar(const Parser::linePoint& node) {
+    return (node.lineType >= 4 && node.lineType <= 6) || (node.lineType >= 54 && node.lineType <= 56);
+}
 
 // ---- candidates -------------------------------------------------------------------------
 
