@@ -130,6 +130,10 @@ private:
 
 }  // namespace
 
+bool MarksHoldBar(const Parser::linePoint& node) {
+    return (node.lineType >= 4 && node.lineType <= 6) || (node.lineType >= 54 && node.lineType <= 56);
+}
+
 // ---- candidates -------------------------------------------------------------------------
 
 // An arrival's start near the aircraft: each metre of the straight leg from the aircraft to
@@ -290,6 +294,9 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
     // node's own straight leg, already offered. An exit off a runway (i on it, j off it) is
     // joined too where its foot lies clear of the runway: an aircraft that vacated along a
     // long exit stands on it, past the runway's edge and short of the taxiway it leads to.
+    // A painted hold bar (both ends on one) is never joined: no aircraft taxies along a bar,
+    // and a line drawn as one may run far past where the aircraft stands (an edge line
+    // beside a taxiway, a kilometre long, its far end across the field).
     for (int i = 0; i < n; ++i) {
         if (!graph.hasEdges(i)) continue;
         const Parser::linePoint& a = airport.puntiTaxi[i];
@@ -298,6 +305,7 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
             const int j = graph.edges[static_cast<std::size_t>(k)].to;
             if (j < 0 || j >= n || !usable(j)) continue;
             const Parser::linePoint& b = airport.puntiTaxi[j];
+            if (MarksHoldBar(a) && MarksHoldBar(b)) continue;
             const double bx = (b.lon - lon) * cosLat * geom::kMetresPerDegree,
                          by = (b.lat - lat) * geom::kMetresPerDegree;
             const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;

@@ -57,12 +57,14 @@ public:
         }
         traffic_ = ctx != nullptr && ctx->trafficCount > 0 && ctx->traffic != nullptr;
         crossings_ = ctx != nullptr && ctx->mode == PARKING && !airport.runways.empty();
+        bars_ = ctx != nullptr && ctx->mode == PARKING;
     }
 
     float Cost(int a, int b) const {
         const Parser::linePoint& na = airport_.puntiTaxi[a];
         const Parser::linePoint& nb = airport_.puntiTaxi[b];
         float cost = geo::FlatMetresF(na.lat, na.lon, nb.lat, nb.lon, cosLat_[a]);
+        if (bars_ && MarksHoldBar(na) && MarksHoldBar(nb)) cost *= kAlongBarFactor;
         if (na.isRunway && nb.isRunway) cost += 600.0f;
         if (parkingTerm_ && !na.isRunway && !nb.isRunway) {
             const float p = (parkingName_[a] || parkingName_[b]) ? 210.0f : 0.0f;
@@ -96,6 +98,12 @@ private:
     // along a runway or off it costs nothing more here, so an aircraft still on the runway
     // leaves it by an exit for nothing.
     static constexpr float kArrivalCrossingCost = 200.0f;
+    // On the way in, an edge along a painted hold bar (both its nodes on one) costs this many
+    // times its length: no aircraft taxies along a bar, and a line painted as one may run a
+    // kilometre beside a taxiway, straight over the field to a far node. The short stroke of
+    // a bar the way in passes over costs next to nothing more, and a bar that is the only
+    // way on is still taken.
+    static constexpr float kAlongBarFactor = 3.0f;
 
     // The midpoint M lies within 95 m of P (distance from M). A latitude difference alone
     // farther than that (with a margin above any rounding) settles it without the cosine.
@@ -171,6 +179,7 @@ private:
     const Parser& airport_;
     const TaxiContext* ctx_;
     bool parkingTerm_ = false;
+    bool bars_ = false;
     bool traffic_ = false;
     bool crossings_ = false;                    // the way in: runway crossings cost kArrivalCrossingCost
     double widest_ = 0.0;                       // see the constructor

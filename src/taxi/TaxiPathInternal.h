@@ -396,6 +396,12 @@ bool ArrivalStartLeavesPavement(const Parser& airport, double lat, double lon, c
 // equal costs kept.
 bool RefuseUnpavedArrivalStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts);
 
+// A node of a network built from the painted lines that lies on a painted hold bar: the
+// runway hold line (line type 4, 54), the other hold lines (5, 55) and the ILS critical area
+// boundary (6, 56), plain and with a black border. An edge between two such nodes runs
+// along the bar, where no aircraft taxies.
+bool MarksHoldBar(const Parser::linePoint& node);
+
 }  // namespace detail
 }  // namespace TaxiPath
 }  // namespace VK

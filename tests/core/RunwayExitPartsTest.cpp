@@ -399,6 +399,80 @@ TEST_F(RunwayExitPartsRealTest, LightsThatTurnOffTheTaxiwayOntoAHoldBarEndWhereT
     expectExitLightsEndOffTheRunway(cut, cases);
 }
 
+// Metres between two route points.
+double legM(const pilot::linePoint& a, const pilot::linePoint& b) {
+    return std::hypot((b.lat - a.lat) * 111320.0, (b.lon - a.lon) * 111320.0 * std::cos(b.lat * geo::kDegToRad));
+}
+
+// The sharpest turn (degrees) at a point of the route between legs longer than 2 m, and
+// where it lies.
+double sharpestTurn(const std::vector<pilot::linePoint>& route, std::string* where) {
+    std::vector<pilot::linePoint> pts;
+    for (const pilot::linePoint& p : route)
+        if (pts.empty() || legM(pts.back(), p) > 2.0) pts.push_back(p);
+    double sharpest = 0.0;
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+        const auto bearing = [](const pilot::linePoint& a, const pilot::linePoint& b) {
+            return std::atan2((b.lon - a.lon) * std::cos(b.lat * geo::kDegToRad), b.lat - a.lat) / geo::kDegToRad;
+        };
+        const double turn =
+            std::fabs(std::fmod(bearing(pts[i], pts[i + 1]) - bearing(pts[i - 1], pts[i]) + 540.0, 360.0) - 180.0);
+        if (turn > sharpest) {
+            sharpest = turn;
+            *where = "point " + std::to_string(i) + " (node " + std::to_string(pts[i].index) + ")";
+        }
+    }
+    return sharpest;
+}
+
+// Hayward (world data): a taxiway's edge north of 10L/28R is painted, for a kilometre, as a
+// hold line, with no node between its ends; it passes a few metres from where most exits off
+// 10L and 28R leave the aircraft, and one of them ends on its western end. Ground's way in to
+// Commuter Parking joined that line beside the aircraft (or began on its end) and ran
+// straight along it, 200 m to a kilometre over the field, to its far end short of the stand,
+// then turned back 121 degrees into it. From every roll-out on 10L and 28R the way in now
+// keeps to the taxiways: no first leg runs far off, and nowhere does it turn back on itself.
+TEST_F(RunwayExitPartsRealTest, AtHaywardTheWayInFromTheExitsNeverRunsAlongAPaintedHoldLine) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared data";
+    Parser m;
+    ASSERT_TRUE(realtaxi::read(cut, "KHWD", &m));
+    const Parser::parking* stand = nullptr;
+    for (const Parser::parking& s : m.parkings)
+        if (s.name == "Commuter Parking") stand = &s;
+    ASSERT_NE(stand, nullptr);
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = m;
+    int routes = 0;
+    for (const char* name : {"10L", "28R"}) {
+        double length = 0.0;
+        const Parser::runway* end = runwayEndNamed(m, name, &length);
+        ASSERT_NE(end, nullptr) << name;
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
+            const pilot::linePoint exit = pilotObj.taxiPoints.back();
+            pilotObj.taxiPoints.clear();
+            pilotObj.runwayCrossings.clear();
+            pilotObj.currentCrossingIndex = -1;
+            taxiGuide.clear();
+            pilotObj.lat = exit.lat;
+            pilotObj.lon = exit.lon;
+            pilotObj.HandoffTorreComunicato = true;
+            pilotObj.targetRunwayVacated = 1;
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            const std::vector<pilot::linePoint>& in = pilotObj.taxiPoints;
+            ASSERT_GE(in.size(), 2u) << "no way in from " << exit.lat << " " << exit.lon;
+            ++routes;
+            EXPECT_LT(legM(in[0], in[1]), 300.0) << "first leg from " << exit.lat << " " << exit.lon;
+            std::string where;
+            EXPECT_LE(sharpestTurn(in, &where), 120.0) << where << " from " << exit.lat << " " << exit.lon;
+        }
+    }
+    EXPECT_GT(routes, 5);
+}
+
 }  // namespace
 
 }  // namespace file_RunwayExitPartsTest
