@@ -846,9 +846,16 @@ void dump(const std::string& where, const pilot& f) {
     std::printf("      aircraft %.7f %.7f hdg %.0f true\n", f.lat, f.lon, TrueHeadingOf(&f));
     for (const auto& p : f.taxiPoints)
         std::printf("      %5d %-12s %.7f %.7f\n", p.index, p.name.c_str(), p.lat, p.lon);
-    for (const auto& c : f.runwayCrossings)
-        std::printf("      crossing %s at %d (%.7f %.7f) takeoff=%d held at %.7f %.7f\n", c.name.c_str(), c.routeIndex,
+    for (const auto& c : f.runwayCrossings) {
+        std::printf("      crossing %s at %d (%.7f %.7f) takeoff=%d held at %.7f %.7f", c.name.c_str(), c.routeIndex,
                     c.isectLat, c.isectLon, c.isTakeoffRunwayEntry ? 1 : 0, c.holdShortLat, c.holdShortLon);
+        if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
+            std::printf(", stop at guide point %d of %zu (%.7f %.7f)\n", c.guideIndex, taxiGuide.size(),
+                        taxiGuide[static_cast<std::size_t>(c.guideIndex)].lat,
+                        taxiGuide[static_cast<std::size_t>(c.guideIndex)].lon);
+        else
+            std::printf(", no stop on the guide\n");
+    }
 }
 
 // Where a departure from stand s asks for taxi: pushed back metres straight behind the

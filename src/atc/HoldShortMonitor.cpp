@@ -14,6 +14,7 @@
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
+#include "taxi/TaxiPath.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
@@ -33,6 +34,13 @@ constexpr double kPastEndNm = 0.027;
 constexpr double kFixedBeforeNm = 0.27, kFixedBeyondNm = 3.24;
 
 bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
+
+// Whether two crossings name the same runway ("18" and "36" alike).
+bool SameRunway(const std::string& a, const std::string& b) {
+    using VK::TaxiPath::detail::SameRunwayDesignator;
+    return SameRunwayDesignator(a.c_str(), b.c_str()) ||
+           SameRunwayDesignator(VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.c_str()).c_str(), b.c_str());
+}
 
 // A crossing's stop the aircraft rolled on past while the radio was busy (ground's
 // instruction and its readback playing), stopping before the runway: it holds short there.
@@ -189,7 +197,14 @@ void CheckIsOnHoldShortRunway(pilot* f) {
             f->isOnHoldingPoint = 1;
         }
     }
-    if (distIsect < 0.016 && !c.crossingCleared && !c.holdShortReached && f->speed > 2.0f) {
+    // A route may cross a runway, turn back clear of it on the far side and cross it again
+    // (two lines that meet in a V beside it): the later meeting's intersection can lie near
+    // the way over the earlier one. Until the earlier crossing is vacated the aircraft is
+    // still on that runway under its clearance, not entering it again without one.
+    bool onEarlierClearance = false;
+    for (int j = f->currentCrossingIndex; j < k && !onEarlierClearance; ++j)
+        onEarlierClearance = list[j].crossingCleared && !list[j].runwayVacated && SameRunway(list[j].name, c.name);
+    if (distIsect < 0.016 && !c.crossingCleared && !c.holdShortReached && f->speed > 2.0f && !onEarlierClearance) {
         c.holdShortReached = true;
         SendUnauthorizedCrossing(f, k);
     }

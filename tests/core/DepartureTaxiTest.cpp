@@ -3798,4 +3798,55 @@ TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackA
     }
 }
 
+// RAF Lyneham (the world's data, a network of painted lines alone): from Herc Ramp 1, pushed
+// back, the way to 24 crosses 18/36 westwards to where two lines meet in a V 60 m west of its
+// centre line, turns back there and crosses it again eastwards, the second meeting some 30 m
+// from the first. Each is a crossing of its own, held short of and cleared: the second at the
+// V, once the first is vacated. Driven along the lights (the guide as the plugin lays it),
+// cleared at each stop, the aircraft was told it crossed 18 without a clearance while it
+// crossed on the first one's, when it passed near the second meeting, and again once past it.
+TEST_F(DepartureTaxiTest, ARunwayCrossedAndCrossedBackAtAVBesideItIsNeverCalledUncleared) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EGDL", &pilotObj.departureAirport));
+    departFrom("Herc Ramp 1", "24");
+    pushBack(30.0);
+    pilotObj.taxiPoints.clear();
+    TracciaTaxiPath(&pilotObj);
+    taxiGuide.clear();
+    TracciaTaxiGuide(&pilotObj);
+    DetectRunwayCrossings(&pilotObj);
+    auto& crossings = pilotObj.runwayCrossings;
+    std::string met;
+    for (const auto& c : crossings) met += c.name + " ";
+    ASSERT_EQ(crossings.size(), 3u) << met;
+    ASSERT_EQ(crossings[0].name, "18");
+    ASSERT_EQ(crossings[1].name, "18");
+    ASSERT_TRUE(crossings[2].isTakeoffRunwayEntry) << met;
+    ASSERT_LT(
+        TaxiDistanceNm(crossings[0].isectLat, crossings[0].isectLon, crossings[1].isectLat, crossings[1].isectLon) *
+            1852.0,
+        40.0)
+        << "the two meetings lie close together";
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.isRadioBusy = 0;
+    pipeline.clear();
+    std::string said;
+    taxiAlongTheLights([&] {
+        while (!pipeline.isEmpty()) {
+            said += pipeline.peekNext().text + std::string("\n");
+            pipeline.clear();
+        }
+        pilotObj.isRadioBusy = 0;
+    });
+    EXPECT_EQ(said, "");
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(crossings[k].crossingCleared);
+        EXPECT_TRUE(crossings[k].runwayVacated);
+    }
+    EXPECT_EQ(pilotObj.currentCrossingIndex, 2) << "on to 24";
+}
+
 }  // namespace file_DepartureTaxiTest

@@ -3282,4 +3282,53 @@ TEST(RealAirportsScenario, LinedUpOnBradley19WhereRunway24CrossesItTheFlightDepa
               std::string::npos);
 }
 
+// RAF Lyneham (X-Plane 12 layout): the taxi network is painted lines alone, and the way from
+// Herc Ramp 1, pushed back, to 24 runs across 18/36 to where two lines meet in a V some 60 m
+// west of its centre line, turns sharply back there and crosses it again eastwards. A user
+// who follows the lights is told to hold short of 18, is cleared across it, stops at the V,
+// reports 18 vacated, is told to hold short of it again, is cleared across it once more and,
+// once it is reported vacated, is sent on to 24, where the tower clears the take-off. He is
+// never told he crossed without a clearance. Before, the second crossing's stop lay on a bar
+// 60 m beyond the V, where the lights never lead: he was taken over 18 again without a
+// clearance and told off for it twice.
+TEST(RealAirportsScenario, AtLynehamRunway18CrossedAndCrossedBackAtAVIsClearedEachTime) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const auto& [work, root, built] = cutRoot("realcross-egdl", {"EGDL", "EGDM"}, kSpeechNoSidStar);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::string crossed18 = crossingCleared("cross runway (18|36)", "one eight");
+    const std::string scenario = testsupport::writeFile(
+        work, "egdl.scn",
+        scenarioOpening("51.50169135 -1.98221519 301.74", "240", "8", "1,1", "129475", "EGDL") +
+            vfrCleared("EGDM", "45", "24") + "speed -3\nseconds 10\nspeed 0\nseconds 3\n" +
+            taxiHeldShort("(Via [^.]*, h|H)old short runway one eight") + crossed18 +
+            vacatedReported("(18|36)", "continue taxi, hold short runway one eight") + "seconds 2\n" + crossed18 +
+            vacatedReported("(18|36)", "continue taxi, hold short runway two four") + R"scn(seconds 2
+follow-lights 15 within 600
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119225
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = fly(work, root, scenario, "12");
+    const std::string said = spokenLines(run.output);
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 8000 ? run.output.size() - 8000 : 0);
+    EXPECT_EQ(said.find("not authorized"), std::string::npos) << said;
+
+    // Where the rows of lights ended: at 18's bar east of it, at the V west of it (clear of
+    // its pavement, 46 m wide), and at 24's holding point.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_GE(stops.size(), 3u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "EGDL");
+    ASSERT_TRUE(ends.count("18") && ends.count("24"));
+    const RunwayEnd& r18 = ends.at("18");
+    EXPECT_GT(std::fabs(northOf(r18, stops[0])), 23.0) << "held short of 18";
+    EXPECT_GT(std::fabs(northOf(r18, stops[1])), 23.0) << "held short of 18 again, off its pavement";
+    EXPECT_LT(northOf(r18, stops[0]) * northOf(r18, stops[1]), 0.0) << "the second stop lies across 18";
+    const auto [along24, across24] = alongAndAcross(ends.at("24"), stops[2]);
+    EXPECT_GT(across24, 23.0) << "stopped on 24";
+    EXPECT_LT(across24, 200.0) << "stopped away from 24";
+    EXPECT_GT(along24, -200.0);
+    EXPECT_LT(along24, runwayLength(ends.at("24")) / 2.0) << "stopped by 24's far half";
+}
+
 }  // namespace file_RealAirportsScenarioTest
