@@ -1894,6 +1894,59 @@ void CutTurnsBackNearStand(std::vector<pilot::linePoint>& pts, const Parser& air
     }
 }
 
+// An arrival route whose points all lie within a route's reach of the stand, and whose first
+// point (the join or the node the search began at, or the last left of the network's part)
+// lies behind the aircraft or past the stand so that the route turns back there by more than
+// kStandTurnMaxDeg onto its way on (into the stand where it is the last), is left before the
+// turn as CutTurnsBackNearStand leaves a leg, the leg into that point the one from the
+// aircraft: at the first point of it from which the straight way into the stand keeps to the
+// pavement, meets no runway, lies more than 2 * kStandSnapM long and turns by no more than
+// kStandTurnMaxDeg, the turn at the aircraft itself the one from its nose (fromHeading, true
+// degrees) onto that way. The route then begins there and goes into the stand: so where a
+// stand lies right beside a runway exit's clear end, the lights lead from the aircraft into
+// it and do not run out a few metres behind it and back. Nothing is changed where the
+// aircraft stands on a runway (the leg from the stand to it meets one) or no such point is
+// found.
+void LeaveFirstLegBeforeTurnBack(std::vector<pilot::linePoint>& pts, const Parser& airport, double lat, double lon,
+                                 double fromLat, double fromLon, double fromHeading) {
+    const double cosLat = geo::CosDeg(lat);
+    const auto metres = [&](double aLat, double aLon, double bLat, double bLon) {
+        return geo::FlatDistanceScaled(aLat, aLon, bLat, bLon, cosLat, kMetresPerDegree);
+    };
+    if (pts.empty()) return;
+    for (const pilot::linePoint& p : pts)
+        if (!(metres(p.lat, p.lon, lat, lon) <= kStandReachM)) return;
+    const pilot::linePoint& b = pts[0];
+    const double len = metres(fromLat, fromLon, b.lat, b.lon);
+    if (!(len > kStandTurnLegMinM) || detail::LegMeetsRunway(airport, lat, lon, fromLat, fromLon)) return;
+    std::size_t ic = 1;
+    while (ic < pts.size() && !(metres(b.lat, b.lon, pts[ic].lat, pts[ic].lon) > kStandTurnLegMinM)) ++ic;
+    const double cLat = ic < pts.size() ? pts[ic].lat : lat, cLon = ic < pts.size() ? pts[ic].lon : lon;
+    if (!(TurnAt(fromLat, fromLon, b.lat, b.lon, cLat, cLon) > kStandTurnMaxDeg)) return;
+    for (double along = 0.0; along < len; along += 1.0) {
+        const double u = along / len;
+        const double pLat = fromLat + u * (b.lat - fromLat), pLon = fromLon + u * (b.lon - fromLon);
+        const double gap = metres(pLat, pLon, lat, lon);
+        if (!(gap <= kStandReachM) || !(gap > 2.0 * kStandSnapM)) continue;
+        double turn = TurnAt(fromLat, fromLon, pLat, pLon, lat, lon);
+        if (!(u > 0.0)) {
+            turn = std::fmod(std::fabs(geo::FlatBearing(pLat, pLon, lat, lon, cosLat) - fromHeading), 360.0);
+            if (turn > 180.0) turn = 360.0 - turn;
+        }
+        if (!(turn <= kStandTurnMaxDeg) ||
+            TaxiPavementGapM(airport, pLat, pLon, lat, lon, kStandSkipM) > kOffPavementM ||
+            detail::LegMeetsRunway(airport, pLat, pLon, lat, lon))
+            continue;
+        pilot::linePoint leave = b;
+        leave.index = -1;
+        leave.id = 0;
+        leave.lat = pLat;
+        leave.lon = pLon;
+        pts.assign(1, std::move(leave));
+        return;
+    }
+}
+
 // The last leg of an arrival route, from the taxi network into the stand: the route ends
 // on the parking position itself, not at the last taxi node, which may lie a hundred
 // metres short of it. A stand with a real heading is entered along its axis, from a
@@ -1999,6 +2052,8 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
         }
         pts.pop_back();
     }
+    if (standPaved)
+        LeaveFirstLegBeforeTurnBack(pts, airport, lat, lon, flight->lat, flight->lon, TrueHeadingOf(flight));
     // The way in from route point k: along the stand's axis from a lead-in point on the side
     // of the stand the route comes from (behind it, where the aircraft enters nose first
     // along the heading, a stand's lead-in line; or in front of it, a ramp start set facing

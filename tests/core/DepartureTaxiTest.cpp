@@ -3849,4 +3849,80 @@ TEST_F(DepartureTaxiTest, ARunwayCrossedAndCrossedBackAtAVBesideItIsNeverCalledU
     EXPECT_EQ(pilotObj.currentCrossingIndex, 2) << "on to 24";
 }
 
+// Arrivals at painted-line fields whose stand lies right beside where the runway's exit
+// leaves the aircraft: the route began at the join or node a few metres behind or beside the
+// aircraft (or ran on to a node past the stand) and turned back by 145-180 degrees into the
+// stand. The lights now lead from the aircraft into the stand, turning by no more than 120
+// degrees anywhere (the leg from the aircraft included), keeping to the pavement, meeting no
+// runway, and ending on the stand:
+// - Mukah (WBGK) from 8's exit: the route ran 11 m back behind the aircraft to node 9;
+// - Borroloola (YBRL) from 02's exit, to stands 16 and 17: 7 m back to node 8;
+// - Margaret River (YMGT), Cambridge (KCSB), Waala (NWWC), Roros (ENRO): back to the join;
+// - Fife (EGPJ), Brown County (KGEO), Samui (VTSM): back to the node beside it.
+TEST_F(DepartureTaxiTest, AnArrivalLedFromTheAircraftIntoAStandBesideTheExitDoesNotDoubleBack) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        double lat, lon;  // where the runway's exit leaves the aircraft
+        float heading;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"WBGK", "8", 2.9071285, 112.0806271, 171.0f, "Mukah Ramp Start"},
+        {"YBRL", "02", -16.0713246, 136.3052504, 111.0f, "New Ramp Start 16"},
+        {"YBRL", "02", -16.0713246, 136.3052504, 111.0f, "New Ramp Start 17"},
+        {"YMGT", "02", -33.9280413, 115.0999796, 284.0f, "New Ramp Start 19"},
+        {"KCSB", "14", 40.3036215, -100.1597312, 66.0f, "New Ramp Start 3"},
+        {"NWWC", "09", -19.7205125, 163.6597756, 197.0f, "New Ramp Start 23"},
+        {"ENRO", "14", 62.5761587, 11.3524924, 43.0f, "Ramp"},
+        {"EGPJ", "25", 56.1842302, -3.2185247, 335.0f, "Apron 2"},
+        {"KGEO", "35", 38.8826663, -83.8833907, 259.0f, "Parking 1"},
+        {"VTSM", "17", 9.5512630, 100.0627361, 117.0f, "Platform"},
+        {"VTSM", "35", 9.5513289, 100.0627306, 54.0f, "Platform"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
+                                        << k.stand);
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
+        const Parser::parking* stand = StandNamed(m, k.stand);
+        ASSERT_NE(stand, nullptr);
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
+        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        EXPECT_LT(
+            TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat, stand->lon) *
+                1852.0,
+            3.0);
+        std::vector<pilot::linePoint> driven;
+        pilot::linePoint aircraft;
+        aircraft.lat = k.lat;
+        aircraft.lon = k.lon;
+        driven.push_back(aircraft);
+        driven.insert(driven.end(), pilotObj.taxiPoints.begin(), pilotObj.taxiPoints.end());
+        std::string where;
+        EXPECT_LE(SharpestTurnAlong(driven, &where), 120.0) << "at " << where;
+        for (std::size_t i = 1; i < driven.size(); ++i) {
+            const pilot::linePoint& a = driven[i - 1];
+            const pilot::linePoint& b = driven[i];
+            const double skip = i + 1 == driven.size() ? 5.0 : 0.0;
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, a.lat, a.lon, b.lat, b.lon, skip), VK::TaxiPath::kOffPavementM)
+                << "leg to point " << i << " of " << driven.size();
+            EXPECT_FALSE(VK::TaxiPath::detail::LegMeetsRunway(m, a.lat, a.lon, b.lat, b.lon))
+                << "leg to point " << i << " of " << driven.size();
+        }
+    }
+}
+
 }  // namespace file_DepartureTaxiTest
