@@ -3798,4 +3798,67 @@ TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackA
     }
 }
 
+// Shannon (the world's data, a network of painted lines alone): the apron's line, which the
+// lead-ins of stands 21 to 43 meet, crosses the line of taxiway D2 and stops 28 m past it,
+// with no node of either where they cross, and nothing else joins the two. The apron was a
+// network of its own: no departure from its west stands reached 22, whose way off the apron
+// is D2, and no arrival from 06 (rolled out to its far end, where D2 leaves the runway)
+// reached its stands. Joined where they cross, both get a route through the crossing.
+TEST_F(DepartureTaxiTest, ShannonApronLineRunningPastTaxiwayD2IsJoinedWhereItCrossesIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EINN", &pilotObj.departureAirport));
+    const Parser& m = pilotObj.departureAirport;
+    // Where the two lines cross: the apron's piece from 52.69316628 -8.91720051 to its end at
+    // 52.69219618 -8.91531831 over D2's from 52.69239995 -8.91557079 to 52.69173732 -8.91646791.
+    const double crossingLat = 52.6923556, crossingLon = -8.9156285;
+    const auto throughCrossing = [&](const auto& pts) {
+        for (const auto& p : pts)
+            if (TaxiDistanceNm(p.lat, p.lon, crossingLat, crossingLon) * 1852.0 < 2.0) return true;
+        return false;
+    };
+    // Departures to 22: each route ends on D2 where it meets runway 04/22.
+    const Parser::runway& r04 = end("04");
+    const Parser::runway& r22 = end("22");
+    for (const char* stand : {"Stand 30", "Stand 34", "Stand 39", "Stand 43"}) {
+        SCOPED_TRACE(std::string(stand) + " to 22");
+        departFrom(stand, "22");
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_TRUE(throughCrossing(pts));
+        // Metres of the route's last point off 04/22's centre line.
+        const double cosLat = std::cos(r04.lat * M_PI / 180.0);
+        const double ex = (r22.lon - r04.lon) * cosLat, ey = r22.lat - r04.lat;
+        const double px = (pts.back().lon - r04.lon) * cosLat, py = pts.back().lat - r04.lat;
+        const double offM = std::fabs(ex * py - ey * px) / std::hypot(ex, ey) * 111320.0;
+        EXPECT_LT(offM, 100.0) << "the route ends at " << pts.back().lat << " " << pts.back().lon;
+    }
+    // Arrivals from 06, rolled out 3 km to its far end.
+    realtaxi::landedOn(end("06"), 3000.0, &pilotObj);
+    const std::vector<bool> reachable = ArrivalParkingsReachable(m, "06", pilotObj.lat, pilotObj.lon, pilotObj.heading);
+    ASSERT_EQ(reachable.size(), m.parkings.size());
+    const double landedLat = pilotObj.lat, landedLon = pilotObj.lon;
+    const float landedHeading = pilotObj.heading;
+    for (const char* name : {"Stand 21", "Stand 26", "Stand 28", "Stand 32"}) {
+        SCOPED_TRACE(std::string("from 06 to ") + name);
+        const Parser::parking* stand = StandNamed(m, name);
+        ASSERT_NE(stand, nullptr);
+        EXPECT_TRUE(reachable[static_cast<std::size_t>(stand - m.parkings.data())]);
+        pilotObj.lat = landedLat;
+        pilotObj.lon = landedLon;
+        pilotObj.heading = landedHeading;
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        CopyText(pilotObj.RunwayParking.name, name);
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_TRUE(throughCrossing(pts));
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 1.0);
+    }
+}
+
 }  // namespace file_DepartureTaxiTest

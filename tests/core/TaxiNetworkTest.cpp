@@ -527,6 +527,61 @@ TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
                "ends, none on a taxi line"));
 }
 
+// A taxiway's centre line that runs on past another one and stops a little beyond it (no node
+// of either where they cross) is joined to it at the crossing: a node on the crossed piece,
+// joined to the crossing line's end and to its node before the crossing, so that the way along
+// the line turns there. Only centre lines (line types 1 and 51) are joined so, and only an end
+// at most 30 m past: a hold-short bar painted across a taxiway line, a road marking or a line
+// that goes on 40 m past stays apart. Line A runs 150 m east-west; line B comes down from the
+// north-west, 40 degrees off the meridian, and ends `past` metres beyond A, 75 m along it.
+TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
+    struct Case {
+        const char* name;
+        double past;  // metres along B beyond A
+        int typeA, typeB;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"6 m past", 6.0, 1, 1, true},
+        {"28 m past, bordered lines", 28.0, 51, 51, true},
+        {"40 m past", 40.0, 1, 1, false},
+        {"a hold-short bar across the line", 6.0, 1, 4, false},
+        {"across a road marking", 6.0, 20, 1, false},
+    };
+    const double metre = 1.0 / 111000.0;  // of latitude
+    const double cosLat = std::cos(47.0 * M_PI / 180.0);
+    const double dNorth = std::cos(40.0 * M_PI / 180.0), dEast = std::sin(40.0 * M_PI / 180.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // B from 100 m before the crossing (47.0, -122.0010) to `past` beyond it.
+        char rows[320];
+        std::snprintf(rows, sizeof rows,
+                      "120 Linear Feature A\n111 47.0000 -122.0000 %d\n115 47.0000 -122.0020 1\n"
+                      "120 B\n111 %.9f %.9f %d\n115 %.9f %.9f 1\n",
+                      c.typeA, 47.0 + 100.0 * dNorth * metre, -122.0010 - 100.0 * dEast * metre / cosLat, c.typeB,
+                      47.0 - c.past * dNorth * metre, -122.0010 + c.past * dEast * metre / cosLat);
+        const Parser m = readRows(kHeader + rows);
+        EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
+        EXPECT_TRUE(logged(c.joined ? "Vorlane:Parser — line ends joined onto lines: 1"
+                                    : "Vorlane:Parser — line ends joined onto lines: 0"));
+        if (!c.joined) {
+            EXPECT_EQ(m.puntiTaxi.size(), 4u);
+            continue;
+        }
+        ASSERT_EQ(m.puntiTaxi.size(), 5u);
+        const auto& foot = m.puntiTaxi[4];
+        // Within half a metre (the nodes' latitudes are read at float precision).
+        EXPECT_NEAR(foot.lat, 47.0, 0.5 * metre);
+        EXPECT_NEAR(foot.lon, -122.0010, 0.5 * metre / cosLat);
+        EXPECT_NE(foot.group, m.puntiTaxi[3].group);
+        // A's two nodes, B's node before the crossing and B's end.
+        std::vector<int> got = foot.neighbours;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_TRUE(has(m.puntiTaxi[2].neighbours, 4) && has(m.puntiTaxi[3].neighbours, 4));
+    }
+}
+
 }  // namespace
 
 }  // namespace file_TaxiNetworkTest
