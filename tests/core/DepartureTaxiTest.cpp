@@ -2762,9 +2762,12 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // again once painted lines that end partway along others were joined there, again
         // once a departure joined its route where the aircraft reaches it (abeam it on the
         // first leg, or over the pavement where the first node lay across grass), again once
-        // routes stopped running a few metres past a junction and back, and again once lines
-        // that meet each other where both end partway along another were joined onto it.
-        {"LEBL", false, 4, 0xbbf569299c3b8221ULL, 30},
+        // routes stopped running a few metres past a junction and back, again once lines
+        // that meet each other where both end partway along another were joined onto it, and
+        // again once centre lines that run a little past another were joined where they cross
+        // it ('D4 T2/R2' turns at such a crossing now, on routes of two points fewer; '101
+        // T2/R4' to 25L passes two such crossings on the way it took before).
+        {"LEBL", false, 4, 0xd83fad700fba100dULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
         // route abeam the aircraft rather than at a node behind it, again once routes stopped
@@ -3179,9 +3182,11 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
 // 26R: the route ends on 26R's centre line there, entered from the apron's side, with most
 // of the runway ahead. At Zaragoza they come to 12R/30L only beside 30L's threshold, 70 m
 // off it: for 12R the route comes onto the runway there and back-tracks to 12R's end. At
-// Shannon the only lines at 04/22 lie past 04's end, and the back-track from there to 22's
-// would run across 06/24 and 13/31: no route is laid that way. Before, none of them had a
-// route: ground cleared the taxi and no lights were laid. At Gold Coast taxiway A's line runs
+// Shannon the apron's lines reach 04/22 past 04's end, and the back-track from there to 22's
+// would run across 06/24 and 13/31: no route is laid that way; the route goes instead by
+// taxiway D2, whose line comes onto the runway 240 m from 22's end, and the take-off goes
+// from there. Before, none of them had a route: ground cleared the taxi and no lights were
+// laid. At Gold Coast taxiway A's line runs
 // on across 17/35 past its middle, where 14/32 meets it, to a node at 35's far edge: the
 // route went across the runway to that node, turned back 150 degrees onto the centre line
 // and back-tracked, the aircraft led over the runway it had just entered and back. It comes
@@ -3201,7 +3206,7 @@ TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThe
         {"EDDT", "Cargo: Stand 17", "26R", "08L", true, false, 1000.0f, 1300.0f},
         {"LEZG", "A", "12R", "30L", true, true, 3600.0f, 3716.0f},
         {"LEZG", "K", "12R", "30L", true, true, 3600.0f, 3716.0f},
-        {"EINN", "Stand 39", "22", "04", false, false, 0.0f, 0.0f},
+        {"EINN", "Stand 39", "22", "04", true, false, 200.0f, 300.0f},
         {"YBCG", "Gate 7", "35", "17", true, true, 430.0f, 450.0f},
         {"YBCG", "GA Ramp 14", "35", "17", true, true, 430.0f, 450.0f},
     };
