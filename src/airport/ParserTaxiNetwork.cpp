@@ -658,8 +658,8 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
 
     // An end e whose own piece of centre line crosses another centre line's piece within
     // kEndPastLineMetres of it, at the crossing nearest e (the first piece of equally near
-    // ones); piece -1 when there is none. The crossing is looked for in the cells around the
-    // points of e's piece, kPieceCell / 2 apart, back from e to that distance.
+    // ones), a metre or more from the pieces' other nodes; piece -1 when there is none. The crossing is looked for in
+    // the cells around the points of e's piece, kPieceCell / 2 apart, back from e to that distance.
     const auto endPastLine = [&](int e, const auto& inJunction) {
         EndJoin found{e, -1, 0.0};
         const bool first = e == 0 || !sameLine(e - 1, e);
@@ -691,8 +691,14 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
                 if (!(std::fabs(cross) > 1e-9)) return;        // parallel
                 const double s = (ax * vy - ay * vx) / cross;  // along e's piece, from e
                 const double t = (ax * py - ay * px) / cross;  // along piece i
-                if (!(s > 0.0 && s < 1.0 && t > 0.0 && t < 1.0)) return;
+                // A crossing within a metre of a node of either piece (the line running
+                // through a node of the other, or meeting it where its own piece begins) is a
+                // meeting at a node, not a line running past: it is left as it is.
+                const double pieceLength = std::hypot(vx, vy);
                 const double past = s * length;
+                if (!(past > 0.0 && length - past >= kEndOnLineMetres && t * pieceLength >= kEndOnLineMetres &&
+                      (1.0 - t) * pieceLength >= kEndOnLineMetres))
+                    return;
                 if (past < best || (past == best && found.piece >= 0 && i < found.piece)) {
                     best = past;
                     found = {e, i, t, before};
