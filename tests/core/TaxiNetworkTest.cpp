@@ -532,14 +532,17 @@ TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
 // joined to the crossing line's end and to its node before the crossing, so that the way along
 // the line turns there. Only centre lines (line types 1 and 51) are joined so, and only an end
 // at most 30 m past: a hold-short bar painted across a taxiway line, a road marking or a line
-// that goes on 40 m past stays apart. Line A runs 150 m east-west; line B comes down from the
-// north-west, 40 degrees off the meridian, and ends `past` metres beyond A, 75 m along it.
+// that goes on 40 m past stays apart. So does a line with a node of its own on the other, its
+// last piece beginning there: joined, the route ran out to its end and back to the crossing.
+// Line A runs 150 m east-west; line B comes down from the north-west, 40 degrees off the
+// meridian, and ends `past` metres beyond A, 75 m along it.
 TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
     struct Case {
         const char* name;
         double past;  // metres along B beyond A
         int typeA, typeB;
         bool joined;
+        bool nodeOnA = false;  // B has a node on A, where it crosses it
     };
     const Case cases[] = {
         {"6 m past", 6.0, 1, 1, true},
@@ -547,25 +550,31 @@ TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
         {"40 m past", 40.0, 1, 1, false},
         {"a hold-short bar across the line", 6.0, 1, 4, false},
         {"across a road marking", 6.0, 20, 1, false},
+        {"a node of B on A", 20.0, 1, 1, false, true},
     };
     const double metre = 1.0 / 111000.0;  // of latitude
     const double cosLat = std::cos(47.0 * M_PI / 180.0);
     const double dNorth = std::cos(40.0 * M_PI / 180.0), dEast = std::sin(40.0 * M_PI / 180.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // B from 100 m before the crossing (47.0, -122.0010) to `past` beyond it.
+        // B from 100 m before the crossing (47.0, -122.0010) to `past` beyond it; its node on A
+        // lies half a metre before the crossing.
+        char nodeOnA[64];
+        std::snprintf(nodeOnA, sizeof nodeOnA, "111 %.9f %.9f 1\n", 47.0 + 0.5 * dNorth * metre,
+                      -122.0010 - 0.5 * dEast * metre / cosLat);
         char rows[320];
         std::snprintf(rows, sizeof rows,
                       "120 Linear Feature A\n111 47.0000 -122.0000 %d\n115 47.0000 -122.0020 1\n"
-                      "120 B\n111 %.9f %.9f %d\n115 %.9f %.9f 1\n",
+                      "120 B\n111 %.9f %.9f %d\n%s115 %.9f %.9f 1\n",
                       c.typeA, 47.0 + 100.0 * dNorth * metre, -122.0010 - 100.0 * dEast * metre / cosLat, c.typeB,
-                      47.0 - c.past * dNorth * metre, -122.0010 + c.past * dEast * metre / cosLat);
+                      c.nodeOnA ? nodeOnA : "", 47.0 - c.past * dNorth * metre,
+                      -122.0010 + c.past * dEast * metre / cosLat);
         const Parser m = readRows(kHeader + rows);
         EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
         EXPECT_TRUE(logged(c.joined ? "Vorlane:Parser — line ends joined onto lines: 1"
                                     : "Vorlane:Parser — line ends joined onto lines: 0"));
         if (!c.joined) {
-            EXPECT_EQ(m.puntiTaxi.size(), 4u);
+            EXPECT_EQ(m.puntiTaxi.size(), c.nodeOnA ? 5u : 4u);
             continue;
         }
         ASSERT_EQ(m.puntiTaxi.size(), 5u);
