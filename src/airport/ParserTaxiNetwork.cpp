@@ -609,6 +609,12 @@ constexpr double kPieceCell = 0.0005;
 // is joined. Only the taxiway centre lines (line types 1 and 51) are joined so: never a
 // hold-short bar painted across a taxiway, an edge, a road or another marking a line crosses.
 constexpr double kEndPastLineMetres = 30.0;
+// Such an end is joined only where the two lines cross at this angle or steeper: a turn from
+// the joined line onto the other one, either way, is then no sharper than 120 degrees. A line
+// that runs on past another at a shallower angle (a lead-off curve passing a taxiway's line at
+// Charles de Gaulle, say) does not meet it as a pilot sees it: joined, the way along one
+// turned back onto the other at the crossing.
+constexpr double kEndPastLineMinDegrees = 60.0;
 bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
 
 struct EndJoin {
@@ -657,9 +663,10 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
     makeGrid(pieces, kPieceCell, grid);
 
     // An end e whose own piece of centre line crosses another centre line's piece within
-    // kEndPastLineMetres of it, at the crossing nearest e (the first piece of equally near
-    // ones), a metre or more from the pieces' other nodes; piece -1 when there is none. The crossing is looked for in
-    // the cells around the points of e's piece, kPieceCell / 2 apart, back from e to that distance.
+    // kEndPastLineMetres of it, at kEndPastLineMinDegrees or steeper, at the crossing nearest e
+    // (the first piece of equally near ones), a metre or more from the pieces' other nodes;
+    // piece -1 when there is none. The crossing is looked for in the cells around the points
+    // of e's piece, kPieceCell / 2 apart, back from e to that distance.
     const auto endPastLine = [&](int e, const auto& inJunction) {
         EndJoin found{e, -1, 0.0};
         const bool first = e == 0 || !sameLine(e - 1, e);
@@ -674,6 +681,7 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
         const double length = std::hypot(px, py);
         if (!(length > 1e-3)) return found;
         double best = kEndPastLineMetres;
+        const double minSine = std::sin(kEndPastLineMinDegrees * geo::kDegToRad);
         const double reach = std::min(length, kEndPastLineMetres) / length;
         const double span = chebyshev(nodes[before], end.lat, end.lon) * reach;
         const int steps = static_cast<int>(std::ceil(span / (kPieceCell / 2.0)));
@@ -699,6 +707,7 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
                 if (!(past > 0.0 && length - past >= kEndOnLineMetres && t * pieceLength >= kEndOnLineMetres &&
                       (1.0 - t) * pieceLength >= kEndOnLineMetres))
                     return;
+                if (std::fabs(cross) < minSine * length * pieceLength) return;  // too shallow a crossing
                 if (past < best || (past == best && found.piece >= 0 && i < found.piece)) {
                     best = past;
                     found = {e, i, t, before};

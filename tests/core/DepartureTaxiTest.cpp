@@ -2764,10 +2764,10 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // first leg, or over the pavement where the first node lay across grass), again once
         // routes stopped running a few metres past a junction and back, again once lines
         // that meet each other where both end partway along another were joined onto it, and
-        // again once centre lines that run a little past another were joined where they cross
-        // it ('D4 T2/R2' turns at such a crossing now, on routes of two points fewer; '101
-        // T2/R4' to 25L passes two such crossings on the way it took before).
-        {"LEBL", false, 4, 0xd83fad700fba100dULL, 30},
+        // again once centre lines that run a little past another at a steep angle were joined
+        // where they cross it ('D4 T2/R2' turns at such a crossing now, on routes of two
+        // points fewer; '101 T2/R4' to 25L passes one such crossing on the way it took before).
+        {"LEBL", false, 4, 0xd313183d4a71b965ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
         // route abeam the aircraft rather than at a node behind it, again once routes stopped

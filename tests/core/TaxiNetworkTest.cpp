@@ -534,29 +534,35 @@ TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
 // at most 30 m past: a hold-short bar painted across a taxiway line, a road marking or a line
 // that goes on 40 m past stays apart. So does a line with a node of its own on the other, its
 // last piece beginning there: joined, the route ran out to its end and back to the crossing.
-// Line A runs 150 m east-west; line B comes down from the north-west, 40 degrees off the
-// meridian, and ends `past` metres beyond A, 75 m along it.
+// And so does a line that crosses the other at less than 60 degrees, as a lead-off curve
+// passes a taxiway's line: joined, the way from one onto the other turned back by more than
+// 120 degrees at the crossing. Line A runs 150 m east-west; line B comes down from the
+// north-west, `degrees` off A, and ends `past` metres beyond A, 75 m along it.
 TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
     struct Case {
         const char* name;
-        double past;  // metres along B beyond A
+        double past;     // metres along B beyond A
+        double degrees;  // between A and B
         int typeA, typeB;
         bool joined;
         bool nodeOnA = false;  // B has a node on A, where it crosses it
     };
     const Case cases[] = {
-        {"6 m past", 6.0, 1, 1, true},
-        {"28 m past, bordered lines", 28.0, 51, 51, true},
-        {"40 m past", 40.0, 1, 1, false},
-        {"a hold-short bar across the line", 6.0, 1, 4, false},
-        {"across a road marking", 6.0, 20, 1, false},
-        {"a node of B on A", 20.0, 1, 1, false, true},
+        {"6 m past", 6.0, 75.0, 1, 1, true},
+        {"28 m past, bordered lines, square", 28.0, 90.0, 51, 51, true},
+        {"20 m past at 65 degrees", 20.0, 65.0, 1, 1, true},
+        {"40 m past", 40.0, 75.0, 1, 1, false},
+        {"a hold-short bar across the line", 6.0, 75.0, 1, 4, false},
+        {"across a road marking", 6.0, 75.0, 20, 1, false},
+        {"a node of B on A", 20.0, 75.0, 1, 1, false, true},
+        {"6 m past at 50 degrees", 6.0, 50.0, 1, 1, false},
+        {"20 m past at 20 degrees", 20.0, 20.0, 51, 51, false},
     };
     const double metre = 1.0 / 111000.0;  // of latitude
     const double cosLat = std::cos(47.0 * M_PI / 180.0);
-    const double dNorth = std::cos(40.0 * M_PI / 180.0), dEast = std::sin(40.0 * M_PI / 180.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const double dNorth = std::sin(c.degrees * M_PI / 180.0), dEast = std::cos(c.degrees * M_PI / 180.0);
         // B from 100 m before the crossing (47.0, -122.0010) to `past` beyond it; its node on A
         // lies half a metre before the crossing.
         char nodeOnA[64];
