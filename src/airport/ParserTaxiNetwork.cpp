@@ -609,12 +609,13 @@ constexpr double kPieceCell = 0.0005;
 // is joined. Only the taxiway centre lines (line types 1 and 51) are joined so: never a
 // hold-short bar painted across a taxiway, an edge, a road or another marking a line crosses.
 constexpr double kEndPastLineMetres = 30.0;
-// Such an end is joined only where the two lines cross at this angle or steeper: a turn from
-// the joined line onto the other one, either way, is then no sharper than 120 degrees. A line
-// that runs on past another at a shallower angle (a lead-off curve passing a taxiway's line at
-// Charles de Gaulle, say) does not meet it as a pilot sees it: joined, the way along one
-// turned back onto the other at the crossing.
-constexpr double kEndPastLineMinDegrees = 60.0;
+// Such an end is joined only where the two lines cross at this angle or steeper, nearly
+// square, as a taxiway's line meets another: a turn from the joined line onto the other one,
+// either way, is then no sharper than 110 degrees. A line that passes another at a shallower
+// angle (lead-off curves and lines alongside others at Charles de Gaulle, 17 to 61 degrees)
+// does not meet it as a pilot sees it: joined there, routes turned back by 130 to 160 degrees
+// at the crossing, or took a line to the stands that ends 60 m across unpaved ground from them.
+constexpr double kEndPastLineMinDegrees = 70.0;
 bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
 
 struct EndJoin {

@@ -534,9 +534,9 @@ TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
 // at most 30 m past: a hold-short bar painted across a taxiway line, a road marking or a line
 // that goes on 40 m past stays apart. So does a line with a node of its own on the other, its
 // last piece beginning there: joined, the route ran out to its end and back to the crossing.
-// And so does a line that crosses the other at less than 60 degrees, as a lead-off curve
-// passes a taxiway's line: joined, the way from one onto the other turned back by more than
-// 120 degrees at the crossing. Line A runs 150 m east-west; line B comes down from the
+// And so does a line that crosses the other at less than 70 degrees, as a lead-off curve
+// passes a taxiway's line: joined, the way from one onto the other turned back sharply at the
+// crossing. Line A runs 150 m east-west; line B comes down from the
 // north-west, `degrees` off A, and ends `past` metres beyond A, 75 m along it.
 TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
     struct Case {
@@ -548,13 +548,14 @@ TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
         bool nodeOnA = false;  // B has a node on A, where it crosses it
     };
     const Case cases[] = {
-        {"6 m past", 6.0, 75.0, 1, 1, true},
+        {"6 m past", 6.0, 80.0, 1, 1, true},
         {"28 m past, bordered lines, square", 28.0, 90.0, 51, 51, true},
-        {"20 m past at 65 degrees", 20.0, 65.0, 1, 1, true},
+        {"20 m past at 75 degrees", 20.0, 75.0, 1, 1, true},
         {"40 m past", 40.0, 75.0, 1, 1, false},
         {"a hold-short bar across the line", 6.0, 75.0, 1, 4, false},
         {"across a road marking", 6.0, 75.0, 20, 1, false},
         {"a node of B on A", 20.0, 75.0, 1, 1, false, true},
+        {"6 m past at 60 degrees", 6.0, 60.0, 1, 1, false},
         {"6 m past at 50 degrees", 6.0, 50.0, 1, 1, false},
         {"20 m past at 20 degrees", 20.0, 20.0, 51, 51, false},
     };
