@@ -600,10 +600,29 @@ constexpr double kEndOnLineMetres = 1.0;
 // the 3 x 3 cells around a cell the piece was put in.
 constexpr double kPieceCell = 0.0005;
 
+// A taxiway's centre line that runs on past another one and stops a little beyond it, with
+// no node where the two cross, is joined to it at the crossing: at Shannon the line of the
+// apron crosses the taxiway's line and stops 28 m past it, and nothing else joins them.
+// Over the world's airports with painted lines alone, the centre-line ends that run past
+// another centre line peak below 4 m, then thin out into a long, even tail of lines that
+// cross another and stop soon after, as Shannon's does: an end up to kEndPastLineMetres past
+// is joined. Only the taxiway centre lines (line types 1 and 51) are joined so: never a
+// hold-short bar painted across a taxiway, an edge, a road or another marking a line crosses.
+constexpr double kEndPastLineMetres = 30.0;
+// Such an end is joined only where the two lines cross at this angle or steeper, nearly
+// square, as a taxiway's line meets another: a turn from the joined line onto the other one,
+// either way, is then no sharper than 110 degrees. A line that passes another at a shallower
+// angle (lead-off curves and lines alongside others at Charles de Gaulle, 17 to 61 degrees)
+// does not meet it as a pilot sees it: joined there, routes turned back by 130 to 160 degrees
+// at the crossing, or took a line to the stands that ends 60 m across unpaved ground from them.
+constexpr double kEndPastLineMinDegrees = 70.0;
+bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
+
 struct EndJoin {
     int end;       // the line's end node
     int piece;     // the first node of the piece it ends on (the piece runs to piece + 1)
     double along;  // where the foot lies on the piece, 0 to 1 from its first node
+    int before = -1;  // for an end that runs past the piece: its line's node before it
 };
 
 // Joins the ends of the painted lines (the first and last node of each feature) that lie
@@ -644,6 +663,61 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
     Grid& grid = taxi.grid;
     makeGrid(pieces, kPieceCell, grid);
 
+    // An end e whose own piece of centre line crosses another centre line's piece within
+    // kEndPastLineMetres of it, at kEndPastLineMinDegrees or steeper, at the crossing nearest e
+    // (the first piece of equally near ones), a metre or more from the pieces' other nodes;
+    // piece -1 when there is none. The crossing is looked for in the cells around the points
+    // of e's piece, kPieceCell / 2 apart, back from e to that distance.
+    const auto endPastLine = [&](int e, const auto& inJunction) {
+        EndJoin found{e, -1, 0.0};
+        const bool first = e == 0 || !sameLine(e - 1, e);
+        const int before = first ? e + 1 : e - 1;
+        if (before < 0 || before >= n || !sameLine(before, e)) return found;
+        if (!isCentreLine(nodes[first ? e : before].lineType)) return found;
+        const Parser::linePoint& end = nodes[e];
+        const double east = geo::kMetresPerDegreeRounded * std::cos(end.lat * geo::kDegToRad);
+        const double north = geo::kMetresPerDegreeRounded;
+        // e's piece: from e (0, 0) to before (px, py).
+        const double px = (nodes[before].lon - end.lon) * east, py = (nodes[before].lat - end.lat) * north;
+        const double length = std::hypot(px, py);
+        if (!(length > 1e-3)) return found;
+        double best = kEndPastLineMetres;
+        const double minSine = std::sin(kEndPastLineMinDegrees * geo::kDegToRad);
+        const double reach = std::min(length, kEndPastLineMetres) / length;
+        const double span = chebyshev(nodes[before], end.lat, end.lon) * reach;
+        const int steps = static_cast<int>(std::ceil(span / (kPieceCell / 2.0)));
+        for (int k = 0; k <= steps; ++k) {
+            const double f = steps == 0 ? 0.0 : reach * k / steps;
+            const double lat = end.lat + (nodes[before].lat - end.lat) * f;
+            const double lon = end.lon + (nodes[before].lon - end.lon) * f;
+            forNearbyCells(grid, cellNumber(lon, kPieceCell), cellNumber(lat, kPieceCell), [&](const GridNode& sample) {
+                const int i = sample.group;
+                if (nodes[i].group == end.group || !isCentreLine(nodes[i].lineType) || inJunction(i)) return;
+                const double ax = (nodes[i].lon - end.lon) * east, ay = (nodes[i].lat - end.lat) * north;
+                const double vx = (nodes[i + 1].lon - end.lon) * east - ax;
+                const double vy = (nodes[i + 1].lat - end.lat) * north - ay;
+                const double cross = px * vy - py * vx;
+                if (!(std::fabs(cross) > 1e-9)) return;        // parallel
+                const double s = (ax * vy - ay * vx) / cross;  // along e's piece, from e
+                const double t = (ax * py - ay * px) / cross;  // along piece i
+                // A crossing within a metre of a node of either piece (the line running
+                // through a node of the other, or meeting it where its own piece begins) is a
+                // meeting at a node, not a line running past: it is left as it is.
+                const double pieceLength = std::hypot(vx, vy);
+                const double past = s * length;
+                if (!(past > 0.0 && length - past >= kEndOnLineMetres && t * pieceLength >= kEndOnLineMetres &&
+                      (1.0 - t) * pieceLength >= kEndOnLineMetres))
+                    return;
+                if (std::fabs(cross) < minSine * length * pieceLength) return;  // too shallow a crossing
+                if (past < best || (past == best && found.piece >= 0 && i < found.piece)) {
+                    best = past;
+                    found = {e, i, t, before};
+                }
+            });
+        }
+        return found;
+    };
+
     std::vector<EndJoin> joins;
     for (int e = 0; e < n; ++e) {
         if (!isEnd(e)) continue;
@@ -681,6 +755,7 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
                 found = {e, i, t};
             }
         });
+        if (found.piece < 0) found = endPastLine(e, inJunction);
         if (found.piece >= 0) joins.push_back(found);
     }
 
@@ -708,6 +783,9 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
         nodes.push_back(std::move(foot));
         linkBoth(nodes, before, static_cast<int>(nodes.size()) - 1);
         linkBoth(nodes, static_cast<int>(nodes.size()) - 1, j.end);
+        // An end that runs past the line is joined at the crossing from its own line too: the
+        // way along it turns there, not out to the end and back.
+        if (j.before >= 0) linkBoth(nodes, static_cast<int>(nodes.size()) - 1, j.before);
         const bool lastOnPiece = k + 1 == joins.size() || joins[k + 1].piece != j.piece;
         if (lastOnPiece) linkBoth(nodes, static_cast<int>(nodes.size()) - 1, j.piece + 1);
     }

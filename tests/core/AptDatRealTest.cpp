@@ -80,10 +80,11 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
          95,
          124,
          95},
-        // KRNT: no taxi route network: 446 nodes of its linear features and 14 where a line
-        // ends partway along another; its 14 stands are
+        // KRNT: no taxi route network: 446 nodes of its linear features, 14 where a line
+        // ends partway along another and 2 where a centre line runs a little past another;
+        // its 14 stands are
         // row-15 ramp starts alone ("Main Test Ramp", "West Ramp (GA) 1"), none a gate.
-        {samplePath(), "KRNT", {"16", "34"}, 124700, 121600, 0, 125900, 0, 126950, 14, 0, 21, 0, 0, 0, 0, 460},
+        {samplePath(), "KRNT", {"16", "34"}, 124700, 121600, 0, 125900, 0, 126950, 14, 0, 21, 0, 0, 0, 0, 462},
         // KPDX: runways and frequencies only.
         {samplePath(),
          "KPDX",
@@ -287,9 +288,9 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
     } cases[] = {
         {samplePath(), "KSEA", 0x493a1e1d819e48b9ULL},  // taxi route network and centre-line supplement
         {samplePath(), "KBFI", 0x1de5e518c02f22fdULL},
-        // fallback network (with the feet of lines ending on others, and lines joined across
-        // its runway); ramp starts alone
-        {samplePath(), "KRNT", 0x56af7fddd9a8a549ULL},
+        // fallback network (with the feet of lines ending on others or running a little past
+        // them, and lines joined across its runway); ramp starts alone
+        {samplePath(), "KRNT", 0x47718408de89769fULL},
         {samplePath(), "KPDX", 0xe45f02a67f2def37ULL},
         {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
         {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file

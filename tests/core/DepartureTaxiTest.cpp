@@ -2762,9 +2762,12 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // again once painted lines that end partway along others were joined there, again
         // once a departure joined its route where the aircraft reaches it (abeam it on the
         // first leg, or over the pavement where the first node lay across grass), again once
-        // routes stopped running a few metres past a junction and back, and again once lines
-        // that meet each other where both end partway along another were joined onto it.
-        {"LEBL", false, 4, 0xbbf569299c3b8221ULL, 30},
+        // routes stopped running a few metres past a junction and back, again once lines
+        // that meet each other where both end partway along another were joined onto it, and
+        // again once centre lines that run a little past another at a steep angle were joined
+        // where they cross it ('D4 T2/R2' turns at such a crossing now, on routes of two
+        // points fewer; '101 T2/R4' to 25L passes one such crossing on the way it took before).
+        {"LEBL", false, 4, 0xd313183d4a71b965ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
         // route abeam the aircraft rather than at a node behind it, again once routes stopped
@@ -3179,9 +3182,11 @@ TEST_F(DepartureTaxiTest, ARunwayEndReachedOnlyAcrossTheRunwayIsHeldOnTheNearSid
 // 26R: the route ends on 26R's centre line there, entered from the apron's side, with most
 // of the runway ahead. At Zaragoza they come to 12R/30L only beside 30L's threshold, 70 m
 // off it: for 12R the route comes onto the runway there and back-tracks to 12R's end. At
-// Shannon the only lines at 04/22 lie past 04's end, and the back-track from there to 22's
-// would run across 06/24 and 13/31: no route is laid that way. Before, none of them had a
-// route: ground cleared the taxi and no lights were laid. At Gold Coast taxiway A's line runs
+// Shannon the apron's lines reach 04/22 past 04's end, and the back-track from there to 22's
+// would run across 06/24 and 13/31: no route is laid that way; the route goes instead by
+// taxiway D2, whose line comes onto the runway 240 m from 22's end, and the take-off goes
+// from there. Before, none of them had a route: ground cleared the taxi and no lights were
+// laid. At Gold Coast taxiway A's line runs
 // on across 17/35 past its middle, where 14/32 meets it, to a node at 35's far edge: the
 // route went across the runway to that node, turned back 150 degrees onto the centre line
 // and back-tracked, the aircraft led over the runway it had just entered and back. It comes
@@ -3201,7 +3206,7 @@ TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayOnlyAtItsSideLeadOntoItThe
         {"EDDT", "Cargo: Stand 17", "26R", "08L", true, false, 1000.0f, 1300.0f},
         {"LEZG", "A", "12R", "30L", true, true, 3600.0f, 3716.0f},
         {"LEZG", "K", "12R", "30L", true, true, 3600.0f, 3716.0f},
-        {"EINN", "Stand 39", "22", "04", false, false, 0.0f, 0.0f},
+        {"EINN", "Stand 39", "22", "04", true, false, 200.0f, 300.0f},
         {"YBCG", "Gate 7", "35", "17", true, true, 430.0f, 450.0f},
         {"YBCG", "GA Ramp 14", "35", "17", true, true, 430.0f, 450.0f},
     };
@@ -3922,6 +3927,69 @@ TEST_F(DepartureTaxiTest, AnArrivalLedFromTheAircraftIntoAStandBesideTheExitDoes
             EXPECT_FALSE(VK::TaxiPath::detail::LegMeetsRunway(m, a.lat, a.lon, b.lat, b.lon))
                 << "leg to point " << i << " of " << driven.size();
         }
+    }
+}
+
+// Shannon (the world's data, a network of painted lines alone): the apron's line, which the
+// lead-ins of stands 21 to 43 meet, crosses the line of taxiway D2 and stops 28 m past it,
+// with no node of either where they cross, and nothing else joins the two. The apron was a
+// network of its own: no departure from its west stands reached 22, whose way off the apron
+// is D2, and no arrival from 06 (rolled out to its far end, where D2 leaves the runway)
+// reached its stands. Joined where they cross, both get a route through the crossing.
+TEST_F(DepartureTaxiTest, ShannonApronLineRunningPastTaxiwayD2IsJoinedWhereItCrossesIt) {
+    const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no world data";
+    ASSERT_TRUE(realtaxi::read(cut, "EINN", &pilotObj.departureAirport));
+    const Parser& m = pilotObj.departureAirport;
+    // Where the two lines cross: the apron's piece from 52.69316628 -8.91720051 to its end at
+    // 52.69219618 -8.91531831 over D2's from 52.69239995 -8.91557079 to 52.69173732 -8.91646791.
+    const double crossingLat = 52.6923556, crossingLon = -8.9156285;
+    const auto throughCrossing = [&](const auto& pts) {
+        for (const auto& p : pts)
+            if (TaxiDistanceNm(p.lat, p.lon, crossingLat, crossingLon) * 1852.0 < 2.0) return true;
+        return false;
+    };
+    // Departures to 22: each route ends on D2 where it meets runway 04/22.
+    const Parser::runway& r04 = end("04");
+    const Parser::runway& r22 = end("22");
+    for (const char* stand : {"Stand 30", "Stand 34", "Stand 39", "Stand 43"}) {
+        SCOPED_TRACE(std::string(stand) + " to 22");
+        departFrom(stand, "22");
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_TRUE(throughCrossing(pts));
+        // Metres of the route's last point off 04/22's centre line.
+        const double cosLat = std::cos(r04.lat * M_PI / 180.0);
+        const double ex = (r22.lon - r04.lon) * cosLat, ey = r22.lat - r04.lat;
+        const double px = (pts.back().lon - r04.lon) * cosLat, py = pts.back().lat - r04.lat;
+        const double offM = std::fabs(ex * py - ey * px) / std::hypot(ex, ey) * 111320.0;
+        EXPECT_LT(offM, 100.0) << "the route ends at " << pts.back().lat << " " << pts.back().lon;
+    }
+    // Arrivals from 06, rolled out 3 km to its far end.
+    realtaxi::landedOn(end("06"), 3000.0, &pilotObj);
+    const std::vector<bool> reachable = ArrivalParkingsReachable(m, "06", pilotObj.lat, pilotObj.lon, pilotObj.heading);
+    ASSERT_EQ(reachable.size(), m.parkings.size());
+    const double landedLat = pilotObj.lat, landedLon = pilotObj.lon;
+    const float landedHeading = pilotObj.heading;
+    for (const char* name : {"Stand 21", "Stand 26", "Stand 28", "Stand 32"}) {
+        SCOPED_TRACE(std::string("from 06 to ") + name);
+        const Parser::parking* stand = StandNamed(m, name);
+        ASSERT_NE(stand, nullptr);
+        EXPECT_TRUE(reachable[static_cast<std::size_t>(stand - m.parkings.data())]);
+        pilotObj.lat = landedLat;
+        pilotObj.lon = landedLon;
+        pilotObj.heading = landedHeading;
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        CopyText(pilotObj.RunwayParking.name, name);
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_TRUE(throughCrossing(pts));
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 1.0);
     }
 }
 

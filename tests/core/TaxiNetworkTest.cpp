@@ -527,6 +527,77 @@ TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
                "ends, none on a taxi line"));
 }
 
+// A taxiway's centre line that runs on past another one and stops a little beyond it (no node
+// of either where they cross) is joined to it at the crossing: a node on the crossed piece,
+// joined to the crossing line's end and to its node before the crossing, so that the way along
+// the line turns there. Only centre lines (line types 1 and 51) are joined so, and only an end
+// at most 30 m past: a hold-short bar painted across a taxiway line, a road marking or a line
+// that goes on 40 m past stays apart. So does a line with a node of its own on the other, its
+// last piece beginning there: joined, the route ran out to its end and back to the crossing.
+// And so does a line that crosses the other at less than 70 degrees, as a lead-off curve
+// passes a taxiway's line: joined, the way from one onto the other turned back sharply at the
+// crossing. Line A runs 150 m east-west; line B comes down from the
+// north-west, `degrees` off A, and ends `past` metres beyond A, 75 m along it.
+TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
+    struct Case {
+        const char* name;
+        double past;     // metres along B beyond A
+        double degrees;  // between A and B
+        int typeA, typeB;
+        bool joined;
+        bool nodeOnA = false;  // B has a node on A, where it crosses it
+    };
+    const Case cases[] = {
+        {"6 m past", 6.0, 80.0, 1, 1, true},
+        {"28 m past, bordered lines, square", 28.0, 90.0, 51, 51, true},
+        {"20 m past at 75 degrees", 20.0, 75.0, 1, 1, true},
+        {"40 m past", 40.0, 75.0, 1, 1, false},
+        {"a hold-short bar across the line", 6.0, 75.0, 1, 4, false},
+        {"across a road marking", 6.0, 75.0, 20, 1, false},
+        {"a node of B on A", 20.0, 75.0, 1, 1, false, true},
+        {"6 m past at 60 degrees", 6.0, 60.0, 1, 1, false},
+        {"6 m past at 50 degrees", 6.0, 50.0, 1, 1, false},
+        {"20 m past at 20 degrees", 20.0, 20.0, 51, 51, false},
+    };
+    const double metre = 1.0 / 111000.0;  // of latitude
+    const double cosLat = std::cos(47.0 * M_PI / 180.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double dNorth = std::sin(c.degrees * M_PI / 180.0), dEast = std::cos(c.degrees * M_PI / 180.0);
+        // B from 100 m before the crossing (47.0, -122.0010) to `past` beyond it; its node on A
+        // lies half a metre before the crossing.
+        char nodeOnA[64];
+        std::snprintf(nodeOnA, sizeof nodeOnA, "111 %.9f %.9f 1\n", 47.0 + 0.5 * dNorth * metre,
+                      -122.0010 - 0.5 * dEast * metre / cosLat);
+        char rows[320];
+        std::snprintf(rows, sizeof rows,
+                      "120 Linear Feature A\n111 47.0000 -122.0000 %d\n115 47.0000 -122.0020 1\n"
+                      "120 B\n111 %.9f %.9f %d\n%s115 %.9f %.9f 1\n",
+                      c.typeA, 47.0 + 100.0 * dNorth * metre, -122.0010 - 100.0 * dEast * metre / cosLat, c.typeB,
+                      c.nodeOnA ? nodeOnA : "", 47.0 - c.past * dNorth * metre,
+                      -122.0010 + c.past * dEast * metre / cosLat);
+        const Parser m = readRows(kHeader + rows);
+        EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
+        EXPECT_TRUE(logged(c.joined ? "Vorlane:Parser — line ends joined onto lines: 1"
+                                    : "Vorlane:Parser — line ends joined onto lines: 0"));
+        if (!c.joined) {
+            EXPECT_EQ(m.puntiTaxi.size(), c.nodeOnA ? 5u : 4u);
+            continue;
+        }
+        ASSERT_EQ(m.puntiTaxi.size(), 5u);
+        const auto& foot = m.puntiTaxi[4];
+        // Within half a metre (the nodes' latitudes are read at float precision).
+        EXPECT_NEAR(foot.lat, 47.0, 0.5 * metre);
+        EXPECT_NEAR(foot.lon, -122.0010, 0.5 * metre / cosLat);
+        EXPECT_NE(foot.group, m.puntiTaxi[3].group);
+        // A's two nodes, B's node before the crossing and B's end.
+        std::vector<int> got = foot.neighbours;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_TRUE(has(m.puntiTaxi[2].neighbours, 4) && has(m.puntiTaxi[3].neighbours, 4));
+    }
+}
+
 }  // namespace
 
 }  // namespace file_TaxiNetworkTest
