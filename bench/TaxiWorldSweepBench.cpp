@@ -32,6 +32,10 @@
 //     ones whose runway end has a holding point on the near side as well (ownRunwayCrossedNearBar;
 //     a hold line nearer another runway's centre line, as the other one's line between two
 //     parallels, holds short of that runway and is none of this end's);
+//   - departures that end at another runway's hold line: the route's last point within 10 m of
+//     a painted hold-short bar and nearer another runway's centre line than the departure
+//     runway's (endsAtOtherLine); the aircraft stopped there is at no holding point of its own
+//     runway;
 //   - later meetings riding on an earlier clearance: a route that meets a runway, leaves it
 //     and meets it again where the crossings, classified as ground classifies them, give the
 //     later meeting no clearance of its own (meetingsRiding);
@@ -334,6 +338,7 @@ struct Counts {
     int departureRunwayCrossed = 0;         // departures crossing their own runway with no clearance
     int departureRunwayCrossedCleared = 0;  // ... crossing it with a cleared crossing
     int departureRunwayCrossedNearBar = 0;  // ... of those, with a holding point on the near side
+    int endsAtOtherLine = 0;                // departures ending at another runway's hold line
     int meetingsRiding = 0;                 // routes meeting a runway again with no clearance of their own
     int standsWithoutLights = 0, offeredWithoutLights = 0;
     int hairpins = 0, hairpinsIntoStand = 0;
@@ -357,6 +362,7 @@ struct Counts {
         departureRunwayCrossed += o.departureRunwayCrossed;
         departureRunwayCrossedCleared += o.departureRunwayCrossedCleared;
         departureRunwayCrossedNearBar += o.departureRunwayCrossedNearBar;
+        endsAtOtherLine += o.endsAtOtherLine;
         meetingsRiding += o.meetingsRiding;
         standsWithoutLights += o.standsWithoutLights, offeredWithoutLights += o.offeredWithoutLights;
         hairpins += o.hairpins, hairpinsIntoStand += o.hairpinsIntoStand;
@@ -431,6 +437,35 @@ bool nearerAnotherRunway(const Parser& m, std::size_t own, double lat, double lo
     for (std::size_t i = 0; i + 1 < e.size(); i += 2)
         if (i != own && metresFrom(i) < ownM) return true;
     return false;
+}
+
+// Whether a departure route ends at a painted hold-short bar (within 10 m of one) nearer another
+// runway's centre line than that of the departure runway (first end `own`): with the nearest
+// such runway's name and the distances from both centre lines.
+bool endsAtOtherLine(const Parser& m, std::size_t own, const pilot& f, std::string* other, double* otherM,
+                     double* ownM) {
+    if (f.taxiPoints.empty()) return false;
+    const auto& last = f.taxiPoints.back();
+    bool atBar = false;
+    for (const Parser::holdShortPoint& b : m.holdShortPoints)
+        if (metres(last.lat, last.lon, b.lat, b.lon) <= 10.0) atBar = true;
+    if (!atBar) return false;
+    const auto& e = m.runways;
+    const auto metresFrom = [&](std::size_t i) {
+        float fraction = 0.0f;
+        return static_cast<double>(VK::TaxiPath::detail::PointToSegmentMeters(
+            e[i].lat, e[i].lon, e[i + 1].lat, e[i + 1].lon, last.lat, last.lon, &fraction));
+    };
+    *ownM = metresFrom(own);
+    bool nearer = false;
+    for (std::size_t i = 0; i + 1 < e.size(); i += 2) {
+        const double d = metresFrom(i);
+        if (i == own || !(d < *ownM) || (nearer && !(d < *otherM))) continue;
+        nearer = true;
+        *otherM = d;
+        *other = e[i].name;
+    }
+    return nearer;
 }
 
 // The path a pilot drives: the aircraft, then the route's points.
@@ -1021,6 +1056,19 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             }
             const auto path = driven(*f);
             dump(where, *f);
+            {
+                std::string other;
+                double otherM = 0.0, ownM = 0.0;
+                if (endsAtOtherLine(model, static_cast<std::size_t>(&end - model.runways.data()) & ~std::size_t{1}, *f,
+                                    &other, &otherM, &ownM)) {
+                    ++total->endsAtOtherLine;
+                    char text[128];
+                    std::snprintf(text, sizeof text,
+                                  ": ends at a bar %.0f m from %s's centre line, %.0f m from its own", otherM,
+                                  other.c_str(), ownM);
+                    cases->say("ends-at-other-line", where + text);
+                }
+            }
             std::string what;
             if (meetingsWithout(model, *f, path, end.name, &what) > 0) {
                 ++total->crossingWithout;
@@ -1518,14 +1566,15 @@ void TaxiWorldSweep(benchmark::State& state) {
         const auto print = [](const char* label, const Counts& c) {
             std::printf(
                 "%s: airports %d stands %d departures %d arrivals %d crossingWithout %d ownRunwayCrossed %d "
-                "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d meetingsRiding %d standsWithoutLights "
+                "ownRunwayCrossedCleared %d ownRunwayCrossedNearBar %d endsAtOtherLine %d meetingsRiding %d "
+                "standsWithoutLights "
                 "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
                 "startsBehindShortPush %d "
                 "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d "
                 "pushBacksHeld %d noArrivalRoute %d offeredNoRoute %d noDepartureRoute %d unlitRoutes %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
-                c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.meetingsRiding,
+                c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.endsAtOtherLine, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
                 c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind,
                 c.startsBehindShortPush, c.exits, c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly,
@@ -1543,6 +1592,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["ownRunwayCrossed"] = total.departureRunwayCrossed;
     state.counters["ownRunwayCrossedCleared"] = total.departureRunwayCrossedCleared;
     state.counters["ownRunwayCrossedNearBar"] = total.departureRunwayCrossedNearBar;
+    state.counters["endsAtOtherLine"] = total.endsAtOtherLine;
     state.counters["meetingsRiding"] = total.meetingsRiding;
     state.counters["standsWithoutLights"] = total.standsWithoutLights;
     state.counters["offeredWithoutLights"] = total.offeredWithoutLights;
