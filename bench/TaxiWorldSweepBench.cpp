@@ -63,6 +63,8 @@
 //     and one carried on to the route and turned along it faces the way the route leaves;
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft;
+//   - unpaved exits: a runway exit whose lights run more than 5 m, on some leg, over ground
+//     no pavement or paved runway of the scenery covers (exitsUnpaved);
 //   - departures asked for where the plugin takes the aircraft to be at its runway already
 //     (on the departure runway, or at its end), so that the taxi clearance lays no route:
 //     their routes are still built and, where they show lights, judged and counted as the
@@ -348,6 +350,7 @@ struct Counts {
     int startsBehindShortPush = 0;  // ... of those, beyond where the push-back stopped short of the network
     int exits = 0, exitsNeverVacated = 0;
     int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
+    int exitsUnpaved = 0;       // exits whose lights run more than 5 m over ground no pavement covers
     int holdBarsOnly = 0;       // painted networks of hold-short bars and line ends alone
     int atRunwayNoRoute = 0;    // departures asked for where the clearance lays no route
     int pushBacksHeld = 0;      // stands a push-back from would end off the pavement or on a runway
@@ -370,6 +373,7 @@ struct Counts {
         unpavedStartLegs += o.unpavedStartLegs, standsOffPavement += o.standsOffPavement;
         leadIns += o.leadIns, startsBehind += o.startsBehind, startsBehindShortPush += o.startsBehindShortPush;
         exits += o.exits, exitsNeverVacated += o.exitsNeverVacated, exitsHeldOnRunway += o.exitsHeldOnRunway;
+        exitsUnpaved += o.exitsUnpaved;
         holdBarsOnly += o.holdBarsOnly;
         atRunwayNoRoute += o.atRunwayNoRoute;
         pushBacksHeld += o.pushBacksHeld, noArrivalRoute += o.noArrivalRoute, offeredNoRoute += o.offeredNoRoute;
@@ -1295,6 +1299,20 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             exits.push_back({e, last.lat, last.lon,
                              static_cast<float>(bearing(before.lat, before.lon, last.lat, last.lon)), vacated});
             ++total->exits;
+            if (pv.any()) {
+                for (std::size_t k = 1; k < pts.size(); ++k) {
+                    const double worst = unpavedRunM(pv, pts[k - 1].lat, pts[k - 1].lon, pts[k].lat, pts[k].lon,
+                                                     pts[k - 1].lat, pts[k - 1].lon);
+                    if (!(worst > 5.0)) continue;
+                    ++total->exitsUnpaved;
+                    char text[192];
+                    std::snprintf(text, sizeof text,
+                                  "%s runway %s exit at %.6f %.6f: %.0f m off the pavement on leg %zu", tag.c_str(),
+                                  end.name, last.lat, last.lon, worst, k);
+                    cases->say("exit-unpaved", text);
+                    break;
+                }
+            }
             if (!vacated) {
                 ++total->exitsNeverVacated;
                 char text[128];
@@ -1571,15 +1589,15 @@ void TaxiWorldSweep(benchmark::State& state) {
                 "%d offeredWithoutLights %d hairpins %d hairpinsIntoStand %d unpavedLegs %d "
                 "unpavedNoPavedLeg %d unpavedStartLegs %d standsOffPavement %d leadIns %d startsBehind %d "
                 "startsBehindShortPush %d "
-                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d holdBarsOnly %d atRunwayNoRoute %d "
+                "exits %d exitsNeverVacated %d exitsHeldOnRunway %d exitsUnpaved %d holdBarsOnly %d atRunwayNoRoute %d "
                 "pushBacksHeld %d noArrivalRoute %d offeredNoRoute %d noDepartureRoute %d unlitRoutes %d\n",
                 label, c.airports, c.stands, c.departures, c.arrivals, c.crossingWithout, c.departureRunwayCrossed,
                 c.departureRunwayCrossedCleared, c.departureRunwayCrossedNearBar, c.endsAtOtherLine, c.meetingsRiding,
                 c.standsWithoutLights, c.offeredWithoutLights, c.hairpins, c.hairpinsIntoStand, c.unpavedLegs,
                 c.unpavedUnavoidable, c.unpavedStartLegs, c.standsOffPavement, c.leadIns, c.startsBehind,
-                c.startsBehindShortPush, c.exits, c.exitsNeverVacated, c.exitsHeldOnRunway, c.holdBarsOnly,
-                c.atRunwayNoRoute, c.pushBacksHeld, c.noArrivalRoute, c.offeredNoRoute, c.noDepartureRoute,
-                c.unlitRoutes);
+                c.startsBehindShortPush, c.exits, c.exitsNeverVacated, c.exitsHeldOnRunway, c.exitsUnpaved,
+                c.holdBarsOnly, c.atRunwayNoRoute, c.pushBacksHeld, c.noArrivalRoute, c.offeredNoRoute,
+                c.noDepartureRoute, c.unlitRoutes);
         };
         print("painted networks", total);
         print("without hold-short bars alone", lined);
@@ -1608,6 +1626,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;
+    state.counters["exitsUnpaved"] = total.exitsUnpaved;
     state.counters["atRunwayNoRoute"] = total.atRunwayNoRoute;
     state.counters["pushBacksHeld"] = total.pushBacksHeld;
     state.counters["noArrivalRoute"] = total.noArrivalRoute;
