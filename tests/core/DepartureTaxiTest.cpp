@@ -106,6 +106,40 @@ protected:
             ASSERT_TRUE(found) << parking;
         }
     }
+    // The way in ground builds at a painted-line airport of the world's data for an aircraft
+    // that a runway's exit left at (lat, lon) on `heading` (true), to the stand named; that
+    // stand (null, with a failure, where the airport or the stand is missing).
+    struct ExitToStand {
+        const char* airport;
+        const char* runway;
+        double lat, lon;  // where the runway's exit leaves the aircraft
+        float heading;
+        const char* stand;
+    };
+    const Parser::parking* wayInFromExit(const realtaxi::Excerpt& cut, const ExitToStand& k) {
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        if (!realtaxi::read(cut, k.airport, &m)) {
+            ADD_FAILURE() << "no airport " << k.airport;
+            return nullptr;
+        }
+        const Parser::parking* stand = StandNamed(m, k.stand);
+        if (stand == nullptr) {
+            ADD_FAILURE() << "no stand " << k.stand;
+            return nullptr;
+        }
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
+        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        return stand;
+    }
     // Pushed back the metres given from where it stands, the nose still along its heading.
     void pushBack(double metres) {
         const double h = pilotObj.heading * M_PI / 180.0;
@@ -3758,14 +3792,7 @@ TEST_F(DepartureTaxiTest, ARouteTooShortToLightIsNoneUnlessItEndsAtTheAircraft) 
 TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackAtASharpJunction) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
-    struct Case {
-        const char* airport;
-        const char* runway;
-        double lat, lon;  // where the runway's exit leaves the aircraft
-        float heading;
-        const char* stand;
-    };
-    const Case cases[] = {
+    const ExitToStand cases[] = {
         {"EBBR", "02", 50.892959, 4.491924, 310.6f, "ABELAG"},
         {"EBBR", "02", 50.890514, 4.495074, 104.4f, "ABELAG"},
         {"EBBR", "02", 50.902565, 4.501146, 65.5f, "ABELAG"},
@@ -3777,24 +3804,11 @@ TEST_F(DepartureTaxiTest, AnArrivalTakesTheForkThatLeadsOnRatherThanTurningBackA
         {"LEBL", "02", 41.3067474, 2.0918989, 320.0f, "81 T2/R3"},
         {"LEBL", "02", 41.3096886, 2.0935160, 280.0f, "81 T2/R3"},
     };
-    for (const Case& k : cases) {
+    for (const ExitToStand& k : cases) {
         SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
                                         << k.stand);
-        Parser& m = pilotObj.arrivalAirport;
-        m = Parser();
-        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
-        const Parser::parking* stand = StandNamed(m, k.stand);
+        const Parser::parking* stand = wayInFromExit(cut, k);
         ASSERT_NE(stand, nullptr);
-        pilotObj.lat = k.lat;
-        pilotObj.lon = k.lon;
-        pilotObj.heading = k.heading;
-        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
-        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
-        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
-        pilotObj.RunwayParking.heading = stand->heading;
-        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
         const auto& pts = pilotObj.taxiPoints;
         ASSERT_GE(pts.size(), 3u);
         EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 3.0);
@@ -3867,14 +3881,7 @@ TEST_F(DepartureTaxiTest, ARunwayCrossedAndCrossedBackAtAVBesideItIsNeverCalledU
 TEST_F(DepartureTaxiTest, AnArrivalLedFromTheAircraftIntoAStandBesideTheExitDoesNotDoubleBack) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no world data";
-    struct Case {
-        const char* airport;
-        const char* runway;
-        double lat, lon;  // where the runway's exit leaves the aircraft
-        float heading;
-        const char* stand;
-    };
-    const Case cases[] = {
+    const ExitToStand cases[] = {
         {"WBGK", "8", 2.9071285, 112.0806271, 171.0f, "Mukah Ramp Start"},
         {"YBRL", "02", -16.0713246, 136.3052504, 111.0f, "New Ramp Start 16"},
         {"YBRL", "02", -16.0713246, 136.3052504, 111.0f, "New Ramp Start 17"},
@@ -3887,24 +3894,12 @@ TEST_F(DepartureTaxiTest, AnArrivalLedFromTheAircraftIntoAStandBesideTheExitDoes
         {"VTSM", "17", 9.5512630, 100.0627361, 117.0f, "Platform"},
         {"VTSM", "35", 9.5513289, 100.0627306, 54.0f, "Platform"},
     };
-    for (const Case& k : cases) {
+    for (const ExitToStand& k : cases) {
         SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
                                         << k.stand);
-        Parser& m = pilotObj.arrivalAirport;
-        m = Parser();
-        ASSERT_TRUE(realtaxi::read(cut, k.airport, &m));
-        const Parser::parking* stand = StandNamed(m, k.stand);
+        const Parser::parking* stand = wayInFromExit(cut, k);
         ASSERT_NE(stand, nullptr);
-        pilotObj.lat = k.lat;
-        pilotObj.lon = k.lon;
-        pilotObj.heading = k.heading;
-        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
-        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
-        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
-        pilotObj.RunwayParking.heading = stand->heading;
-        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%s", k.stand);
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
+        const Parser& m = pilotObj.arrivalAirport;
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
         EXPECT_LT(
             TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, stand->lat, stand->lon) *
