@@ -3613,35 +3613,6 @@ TEST_F(DepartureTaxiTest, ARunwayEndNamedWithoutALeadingZeroIsTheTakeoffRunwaysO
     }
 }
 
-namespace {
-
-// The sharpest turn (degrees) between route points at least 2 m apart, the way from the
-// aircraft onto the route left out, and where it lies.
-double SharpestTurnAlong(const std::vector<pilot::linePoint>& route, std::string* where) {
-    std::vector<pilot::linePoint> pts;
-    for (const pilot::linePoint& p : route)
-        if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, p.lat, p.lon) * 1852.0 > 2.0)
-            pts.push_back(p);
-    double sharpest = 0.0;
-    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
-        const auto& a = pts[i - 1];
-        const auto& b = pts[i];
-        const auto& c = pts[i + 1];
-        const double cosLat = std::cos(b.lat * M_PI / 180.0);
-        const double in = std::atan2((b.lon - a.lon) * cosLat, b.lat - a.lat) * 180.0 / M_PI;
-        const double out = std::atan2((c.lon - b.lon) * cosLat, c.lat - b.lat) * 180.0 / M_PI;
-        const double turn = std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0);
-        if (turn > sharpest) {
-            sharpest = turn;
-            *where = "point " + std::to_string(i) + " of " + std::to_string(pts.size()) + " (node " +
-                     std::to_string(b.index) + ", " + std::to_string(b.lat) + " " + std::to_string(b.lon) + ")";
-        }
-    }
-    return sharpest;
-}
-
-}  // namespace
-
 // RAF Lyneham (the world's data, a network of painted lines alone): from Herc Ramp 1, pushed
 // back, the lights to 24 lead onto it where its taxiway meets it by the threshold, and their
 // stop at its bar is the holding point: the entry needs no clearance of its own. That bar

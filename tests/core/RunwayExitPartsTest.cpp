@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "GuideLights.h"
 #include "RealTaxiAirports.h"
 #include "TaxiModel.h"
 #include "atc/ArrivalGround.h"
@@ -404,27 +405,6 @@ double legM(const pilot::linePoint& a, const pilot::linePoint& b) {
     return std::hypot((b.lat - a.lat) * 111320.0, (b.lon - a.lon) * 111320.0 * std::cos(b.lat * geo::kDegToRad));
 }
 
-// The sharpest turn (degrees) at a point of the route between legs longer than 2 m, and
-// where it lies.
-double sharpestTurn(const std::vector<pilot::linePoint>& route, std::string* where) {
-    std::vector<pilot::linePoint> pts;
-    for (const pilot::linePoint& p : route)
-        if (pts.empty() || legM(pts.back(), p) > 2.0) pts.push_back(p);
-    double sharpest = 0.0;
-    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
-        const auto bearing = [](const pilot::linePoint& a, const pilot::linePoint& b) {
-            return std::atan2((b.lon - a.lon) * std::cos(b.lat * geo::kDegToRad), b.lat - a.lat) / geo::kDegToRad;
-        };
-        const double turn =
-            std::fabs(std::fmod(bearing(pts[i], pts[i + 1]) - bearing(pts[i - 1], pts[i]) + 540.0, 360.0) - 180.0);
-        if (turn > sharpest) {
-            sharpest = turn;
-            *where = "point " + std::to_string(i) + " (node " + std::to_string(pts[i].index) + ")";
-        }
-    }
-    return sharpest;
-}
-
 // Hayward (world data): a taxiway's edge north of 10L/28R is painted, for a kilometre, as a
 // hold line, with no node between its ends; it passes a few metres from where most exits off
 // 10L and 28R leave the aircraft, and one of them ends on its western end. Ground's way in to
@@ -467,7 +447,7 @@ TEST_F(RunwayExitPartsRealTest, AtHaywardTheWayInFromTheExitsNeverRunsAlongAPain
             ++routes;
             EXPECT_LT(legM(in[0], in[1]), 300.0) << "first leg from " << exit.lat << " " << exit.lon;
             std::string where;
-            EXPECT_LE(sharpestTurn(in, &where), 120.0) << where << " from " << exit.lat << " " << exit.lon;
+            EXPECT_LE(SharpestTurnAlong(in, &where), 120.0) << where << " from " << exit.lat << " " << exit.lon;
         }
     }
     EXPECT_GT(routes, 5);
