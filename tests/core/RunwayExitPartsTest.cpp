@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,56 @@ const Parser::runway* runwayEndNamed(const Parser& airport, const char* name, do
             return &end;
         }
     return nullptr;
+}
+
+// From every roll-out (each 150 m) on the ends named of the painted-line airport `icao` (world
+// data) where the exit's lights lead off, ground's way in to the stand named from where they
+// end (in pilotObj.taxiPoints) is looked at by check(end of the exit's lights). The number of
+// roll-outs looked at.
+template <typename Check>
+int forEachWayInFromTheExits(const realtaxi::Excerpt& cut, const char* icao, const char* standName,
+                             std::initializer_list<const char*> ends, Check check) {
+    Parser m;
+    if (!realtaxi::read(cut, icao, &m)) {
+        ADD_FAILURE() << "no airport " << icao;
+        return 0;
+    }
+    const Parser::parking* stand = nullptr;
+    for (const Parser::parking& s : m.parkings)
+        if (s.name == standName) stand = &s;
+    if (stand == nullptr) {
+        ADD_FAILURE() << "no stand " << standName;
+        return 0;
+    }
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = m;
+    int rollOuts = 0;
+    for (const char* name : ends) {
+        double length = 0.0;
+        const Parser::runway* end = runwayEndNamed(m, name, &length);
+        if (end == nullptr) {
+            ADD_FAILURE() << "no runway end " << name;
+            continue;
+        }
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
+            if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
+            ++rollOuts;
+            const pilot::linePoint exit = pilotObj.taxiPoints.back();
+            pilotObj.taxiPoints.clear();
+            pilotObj.runwayCrossings.clear();
+            pilotObj.currentCrossingIndex = -1;
+            taxiGuide.clear();
+            pilotObj.lat = exit.lat;
+            pilotObj.lon = exit.lon;
+            pilotObj.HandoffTorreComunicato = true;
+            pilotObj.targetRunwayVacated = 1;
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            check(exit);
+        }
+    }
+    return rollOuts;
 }
 
 // Kleine Brogel (world data), 05L: circles are painted round its centre line 850 m and
@@ -282,37 +333,10 @@ TEST_F(RunwayExitPartsRealTest, AtWillowRunTheLightsOff14EndWhereTheAircraftHold
 TEST_F(RunwayExitPartsRealTest, AtDublinNoExitOff16Or34LeadsOntoTheHangarsLinesAlone) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared data";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "EIDW", &m));
-    const Parser::parking* stand = nullptr;
-    for (const Parser::parking& s : m.parkings)
-        if (s.name == "Stand 10") stand = &s;
-    ASSERT_NE(stand, nullptr);
-    pilotObj.departureAirport = Parser();
-    pilotObj.arrivalAirport = m;
-    int rollOuts = 0;
-    for (const char* name : {"16", "34"}) {
-        double length = 0.0;
-        const Parser::runway* end = runwayEndNamed(m, name, &length);
-        ASSERT_NE(end, nullptr) << name;
-        for (double along = 150.0; along < length - 60.0; along += 150.0) {
-            SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
-            if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
-            ++rollOuts;
-            const pilot::linePoint exit = pilotObj.taxiPoints.back();
-            pilotObj.taxiPoints.clear();
-            pilotObj.runwayCrossings.clear();
-            pilotObj.currentCrossingIndex = -1;
-            taxiGuide.clear();
-            pilotObj.lat = exit.lat;
-            pilotObj.lon = exit.lon;
-            pilotObj.HandoffTorreComunicato = true;
-            pilotObj.targetRunwayVacated = 1;
-            ArrivalGround_TakeParking(&pilotObj, *stand);
-            ArrivalGround_BuildRoute(&pilotObj);
+    const int rollOuts =
+        forEachWayInFromTheExits(cut, "EIDW", "Stand 10", {"16", "34"}, [](const pilot::linePoint& exit) {
             EXPECT_GE(pilotObj.taxiPoints.size(), 2u) << "no way to the stand from " << exit.lat << " " << exit.lon;
-        }
-    }
+        });
     EXPECT_GT(rollOuts, 10);
 }
 
@@ -415,41 +439,15 @@ double legM(const pilot::linePoint& a, const pilot::linePoint& b) {
 TEST_F(RunwayExitPartsRealTest, AtHaywardTheWayInFromTheExitsNeverRunsAlongAPaintedHoldLine) {
     const realtaxi::Excerpt& cut = realtaxi::paintedExcerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared data";
-    Parser m;
-    ASSERT_TRUE(realtaxi::read(cut, "KHWD", &m));
-    const Parser::parking* stand = nullptr;
-    for (const Parser::parking& s : m.parkings)
-        if (s.name == "Commuter Parking") stand = &s;
-    ASSERT_NE(stand, nullptr);
-    pilotObj.departureAirport = Parser();
-    pilotObj.arrivalAirport = m;
     int routes = 0;
-    for (const char* name : {"10L", "28R"}) {
-        double length = 0.0;
-        const Parser::runway* end = runwayEndNamed(m, name, &length);
-        ASSERT_NE(end, nullptr) << name;
-        for (double along = 150.0; along < length - 60.0; along += 150.0) {
-            SCOPED_TRACE(std::string(name) + " rolled out " + std::to_string(static_cast<int>(along)) + " m");
-            if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
-            const pilot::linePoint exit = pilotObj.taxiPoints.back();
-            pilotObj.taxiPoints.clear();
-            pilotObj.runwayCrossings.clear();
-            pilotObj.currentCrossingIndex = -1;
-            taxiGuide.clear();
-            pilotObj.lat = exit.lat;
-            pilotObj.lon = exit.lon;
-            pilotObj.HandoffTorreComunicato = true;
-            pilotObj.targetRunwayVacated = 1;
-            ArrivalGround_TakeParking(&pilotObj, *stand);
-            ArrivalGround_BuildRoute(&pilotObj);
-            const std::vector<pilot::linePoint>& in = pilotObj.taxiPoints;
-            ASSERT_GE(in.size(), 2u) << "no way in from " << exit.lat << " " << exit.lon;
-            ++routes;
-            EXPECT_LT(legM(in[0], in[1]), 300.0) << "first leg from " << exit.lat << " " << exit.lon;
-            std::string where;
-            EXPECT_LE(SharpestTurnAlong(in, &where), 120.0) << where << " from " << exit.lat << " " << exit.lon;
-        }
-    }
+    forEachWayInFromTheExits(cut, "KHWD", "Commuter Parking", {"10L", "28R"}, [&](const pilot::linePoint& exit) {
+        const std::vector<pilot::linePoint>& in = pilotObj.taxiPoints;
+        ASSERT_GE(in.size(), 2u) << "no way in from " << exit.lat << " " << exit.lon;
+        ++routes;
+        EXPECT_LT(legM(in[0], in[1]), 300.0) << "first leg from " << exit.lat << " " << exit.lon;
+        std::string where;
+        EXPECT_LE(SharpestTurnAlong(in, &where), 120.0) << where << " from " << exit.lat << " " << exit.lon;
+    });
     EXPECT_GT(routes, 5);
 }
 
