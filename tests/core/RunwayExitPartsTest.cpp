@@ -135,6 +135,21 @@ const Parser::runway* runwayEndNamed(const Parser& airport, const char* name, do
     return nullptr;
 }
 
+// Ground's way in to `stand` (in pilotObj.taxiPoints) for an aircraft called off the landed
+// runway at `exit`.
+void wayInFrom(const pilot::linePoint& exit, const Parser::parking& stand) {
+    pilotObj.taxiPoints.clear();
+    pilotObj.runwayCrossings.clear();
+    pilotObj.currentCrossingIndex = -1;
+    taxiGuide.clear();
+    pilotObj.lat = exit.lat;
+    pilotObj.lon = exit.lon;
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.targetRunwayVacated = 1;
+    ArrivalGround_TakeParking(&pilotObj, stand);
+    ArrivalGround_BuildRoute(&pilotObj);
+}
+
 // From every roll-out (each 150 m) on the ends named of the painted-line airport `icao` (world
 // data) where the exit's lights lead off, ground's way in to the stand named from where they
 // end (in pilotObj.taxiPoints) is looked at by check(end of the exit's lights). The number of
@@ -169,16 +184,7 @@ int forEachWayInFromTheExits(const realtaxi::Excerpt& cut, const char* icao, con
             if (!exitRouteFrom(*end, along) || pilotObj.taxiPoints.size() < 2) continue;
             ++rollOuts;
             const pilot::linePoint exit = pilotObj.taxiPoints.back();
-            pilotObj.taxiPoints.clear();
-            pilotObj.runwayCrossings.clear();
-            pilotObj.currentCrossingIndex = -1;
-            taxiGuide.clear();
-            pilotObj.lat = exit.lat;
-            pilotObj.lon = exit.lon;
-            pilotObj.HandoffTorreComunicato = true;
-            pilotObj.targetRunwayVacated = 1;
-            ArrivalGround_TakeParking(&pilotObj, *stand);
-            ArrivalGround_BuildRoute(&pilotObj);
+            wayInFrom(exit, *stand);
             check(exit);
         }
     }
@@ -213,16 +219,7 @@ TEST_F(RunwayExitPartsRealTest, AtKleineBrogelEveryExitOff05LLeadsOnToTheStand) 
         EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, exit.lat, exit.lon)) << exit.lat << " " << exit.lon;
 
         // Ground's way in from where the lights end.
-        pilotObj.taxiPoints.clear();
-        pilotObj.runwayCrossings.clear();
-        pilotObj.currentCrossingIndex = -1;
-        taxiGuide.clear();
-        pilotObj.lat = exit.lat;
-        pilotObj.lon = exit.lon;
-        pilotObj.HandoffTorreComunicato = true;
-        pilotObj.targetRunwayVacated = 1;
-        ArrivalGround_TakeParking(&pilotObj, *stand);
-        ArrivalGround_BuildRoute(&pilotObj);
+        wayInFrom(exit, *stand);
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no way to the stand from " << exit.lat << " " << exit.lon;
         const pilot::linePoint& in = pilotObj.taxiPoints.back();
         EXPECT_LT(std::hypot((in.lat - stand->lat) * 111320.0,
