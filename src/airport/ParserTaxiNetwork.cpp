@@ -618,6 +618,27 @@ constexpr double kEndPastLineMetres = 30.0;
 constexpr double kEndPastLineMinDegrees = 70.0;
 bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
 
+// Whether (lat, lon) lies on a runway's pavement (between its ends, within half its width of
+// its centre line). A line running past another there (a line painted along a runway, and a
+// taxiway's line across it) is not joined: the join would make a way along the runway that
+// no taxiway leads onto, at Fort Knox a back-taxi of 170 m on the runway just landed on.
+bool onRunwayPavement(const Parser& model, double lat, double lon) {
+    const auto& runways = model.runways;
+    for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
+        const Parser::runway& a = runways[k];
+        const Parser::runway& b = runways[k + 1];
+        const double east = geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad);
+        const double north = geo::kMetresPerDegreeRounded;
+        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
+        const double length = std::hypot(rx, ry);
+        if (!(length > 1.0) || !(a.width > 0.0)) continue;
+        const double x = (lon - a.lon) * east, y = (lat - a.lat) * north;
+        const double along = (x * rx + y * ry) / length, across = (x * ry - y * rx) / length;
+        if (along >= 0.0 && along <= length && std::fabs(across) <= a.width / 2.0) return true;
+    }
+    return false;
+}
+
 struct EndJoin {
     int end;       // the line's end node
     int piece;     // the first node of the piece it ends on (the piece runs to piece + 1)
@@ -709,6 +730,9 @@ int joinLineEnds(Parser& model, TaxiState& taxi) {
                       (1.0 - t) * pieceLength >= kEndOnLineMetres))
                     return;
                 if (std::fabs(cross) < minSine * length * pieceLength) return;  // too shallow a crossing
+                if (onRunwayPavement(model, end.lat + (nodes[before].lat - end.lat) * s,
+                                     end.lon + (nodes[before].lon - end.lon) * s))
+                    return;
                 if (past < best || (past == best && found.piece >= 0 && i < found.piece)) {
                     best = past;
                     found = {e, i, t, before};

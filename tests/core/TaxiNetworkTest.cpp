@@ -546,6 +546,7 @@ TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
         int typeA, typeB;
         bool joined;
         bool nodeOnA = false;  // B has a node on A, where it crosses it
+        bool onRunway = false;  // A is painted along a runway, on its pavement
     };
     const Case cases[] = {
         {"6 m past", 6.0, 80.0, 1, 1, true},
@@ -558,6 +559,7 @@ TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
         {"6 m past at 60 degrees", 6.0, 60.0, 1, 1, false},
         {"6 m past at 50 degrees", 6.0, 50.0, 1, 1, false},
         {"20 m past at 20 degrees", 20.0, 20.0, 51, 51, false},
+        {"28 m past, square, on a runway", 28.0, 90.0, 1, 1, false, false, true},
     };
     const double metre = 1.0 / 111000.0;  // of latitude
     const double cosLat = std::cos(47.0 * M_PI / 180.0);
@@ -576,7 +578,11 @@ TEST_F(TaxiNetworkTest, FallbackLineRunningPastAnotherJoinsItWhereTheyCross) {
                       c.typeA, 47.0 + 100.0 * dNorth * metre, -122.0010 - 100.0 * dEast * metre / cosLat, c.typeB,
                       c.nodeOnA ? nodeOnA : "", 47.0 - c.past * dNorth * metre,
                       -122.0010 + c.past * dEast * metre / cosLat);
-        const Parser m = readRows(kHeader + rows);
+        // A runway 30 m wide whose centre line is A's.
+        const std::string runway = c.onRunway ? "100 30.00 1 0 0.25 0 0 0 09 47.00000000 -122.00200000 0 0 2 0 0 0 "
+                                                "27 47.00000000 -122.00000000 0 0 2 0 0 0\n"
+                                              : "";
+        const Parser m = readRows(kHeader + runway + rows);
         EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
         EXPECT_TRUE(logged(c.joined ? "Vorlane:Parser — line ends joined onto lines: 1"
                                     : "Vorlane:Parser — line ends joined onto lines: 0"));
