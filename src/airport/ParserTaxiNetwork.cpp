@@ -618,6 +618,31 @@ constexpr double kEndPastLineMetres = 30.0;
 constexpr double kEndPastLineMinDegrees = 70.0;
 bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
 
+// A runway's flat frame from its first end `a` to its other end `b`: metres along the centre
+// line from `a`, and across it (to the right).
+struct RunwayFrame {
+    RunwayFrame(const Parser::runway& a, const Parser::runway& b)
+        : lat(a.lat),
+          lon(a.lon),
+          east(geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad)),
+          north(geo::kMetresPerDegreeRounded),
+          width(a.width) {
+        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
+        length = std::hypot(rx, ry);
+        ux = length > 0.0 ? rx / length : 0.0;
+        uy = length > 0.0 ? ry / length : 0.0;
+    }
+    // A runway over a metre long with a width.
+    bool usable() const { return length > 1.0 && width > 0.0; }
+    void place(double pLat, double pLon, double* along, double* across) const {
+        const double x = (pLon - lon) * east, y = (pLat - lat) * north;
+        *along = x * ux + y * uy;
+        *across = x * uy - y * ux;
+    }
+    double lat, lon, east, north, width;
+    double length = 0.0, ux = 0.0, uy = 0.0;
+};
+
 // Whether (lat, lon) lies on a runway's pavement (between its ends, within half its width of
 // its centre line). A line running past another there (a line painted along a runway, and a
 // taxiway's line across it) is not joined: the join would make a way along the runway that
@@ -625,16 +650,11 @@ bool isCentreLine(int lineType) { return lineType == 1 || lineType == 51; }
 bool onRunwayPavement(const Parser& model, double lat, double lon) {
     const auto& runways = model.runways;
     for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
-        const Parser::runway& a = runways[k];
-        const Parser::runway& b = runways[k + 1];
-        const double east = geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad);
-        const double north = geo::kMetresPerDegreeRounded;
-        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
-        const double length = std::hypot(rx, ry);
-        if (!(length > 1.0) || !(a.width > 0.0)) continue;
-        const double x = (lon - a.lon) * east, y = (lat - a.lat) * north;
-        const double along = (x * rx + y * ry) / length, across = (x * ry - y * rx) / length;
-        if (along >= 0.0 && along <= length && std::fabs(across) <= a.width / 2.0) return true;
+        const RunwayFrame r(runways[k], runways[k + 1]);
+        if (!r.usable()) continue;
+        double along, across;
+        r.place(lat, lon, &along, &across);
+        if (along >= 0.0 && along <= r.length && std::fabs(across) <= r.width / 2.0) return true;
     }
     return false;
 }
@@ -861,19 +881,11 @@ int joinAcrossRunways(Parser& model, int lineNodes) {
     int joined = 0;
     const auto& runways = model.runways;
     for (std::size_t k = 0; k + 1 < runways.size(); k += 2) {
-        const Parser::runway& a = runways[k];
-        const Parser::runway& b = runways[k + 1];
-        const double east = geo::kMetresPerDegreeRounded * std::cos(a.lat * geo::kDegToRad);
-        const double north = geo::kMetresPerDegreeRounded;
-        const double rx = (b.lon - a.lon) * east, ry = (b.lat - a.lat) * north;
-        const double length = std::hypot(rx, ry);
-        const double width = a.width;
-        if (!(length > 1.0) || !(width > 0.0)) continue;
-        const double ux = rx / length, uy = ry / length;
+        const RunwayFrame r(runways[k], runways[k + 1]);
+        if (!r.usable()) continue;
+        const double length = r.length, width = r.width;
         const auto frame = [&](const Parser::linePoint& p, double* along, double* across) {
-            const double x = (p.lon - a.lon) * east, y = (p.lat - a.lat) * north;
-            *along = x * ux + y * uy;
-            *across = x * uy - y * ux;
+            r.place(p.lat, p.lon, along, across);
         };
         // Whether the network from end `from` (across the centre line by `side`), never onto
         // the runway's far side between its ends, goes on far enough from the runway.
